@@ -1,0 +1,74 @@
+# Compiler flags shared by every target, and the helpers that test, fuzz and bench directories use.
+
+add_compile_options(-Wall -Wextra)
+if(FG_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(FG_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(FG_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "FG_FUZZ needs clang++ (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Adds every immediate sub-directory of the current source directory that has a CMakeLists.txt.
+macro(fg_add_subdirectories)
+  file(GLOB _fg_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _fg_children)
+  foreach(_fg_child ${_fg_children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_fg_child}/CMakeLists.txt)
+      add_subdirectory(${_fg_child})
+    endif()
+  endforeach()
+endmacro()
+
+# fg_add_gtest(name SOURCES a.cpp ... LIBS lib ... [TIMEOUT seconds])
+# One GoogleTest executable, registered with CTest test by test.
+function(fg_add_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    FG_BIN_DIR="${CMAKE_BINARY_DIR}/bin" FG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
+# fg_add_fuzzer(name SOURCES a.cpp ... LIBS lib ... [SECONDS n])
+# With FG_FUZZ a libFuzzer binary that CTest runs for a few seconds; otherwise a plain program
+# that replays the files named on its command line, so the target always compiles.
+function(fg_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 20)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(FG_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(corpus ${CMAKE_BINARY_DIR}/fuzz/${name}.corpus)
+    file(MAKE_DIRECTORY ${corpus})
+    set(seeds)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+      set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+    endif()
+    add_test(NAME fuzz.${name}
+      COMMAND ${name} -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048
+              -print_final_stats=0 ${corpus} ${seeds})
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+endfunction()
