@@ -1,0 +1,36 @@
+// The mail job: every setting and file name of the one message of a run. InitMailJob gives the
+// built-in defaults; the configuration and the send step overwrite some. Text fields hold at most
+// kMaxPath characters. The job owns only texts and numbers; the two displays are borrowed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct MailJob {
+    std::string headerFile;
+    std::string bodyFile;
+    std::string logFile;
+    int logLevel = 0;
+    std::string recipientListFile;
+    std::string smtpHost;
+    int smtpPort = 0;
+    std::string tempDirectory;
+    std::string heloName;
+    std::string sender;
+    int connectTimeLimit = 0;  // seconds
+    int mimeFlag = 0;          // 1: a MIME multipart message
+    std::string contentType;
+    std::string transferEncoding;
+    std::string charset;
+    std::vector<std::string>* statusList = nullptr;  // ShowStatus appends lines here
+    std::string* recipientCounter = nullptr;         // shows the number of recipients named
+};
+
+// One file to attach: where it is and the name the recipient sees (each at most kMaxPath).
+struct AttachmentEntry {
+    std::string filePath;
+    std::string name;
+};
+
+// Fills the job with its defaults; 0 (and nothing changed) when no job is given, else 1.
+int InitMailJob(MailJob* job);

@@ -1,0 +1,71 @@
+// The one request of a formgate run: the environment map and the form variable map, filled by
+// Initialize from the process environment and the body on standard input (or QUERY_STRING).
+// Every key is upper case; an absent name reads as the empty text. The object owns all texts.
+// TheRequest() is the process-wide instance, constructed before the driver runs.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "formgate/request/variable_map.h"
+
+// Environment entries longer than this are cut before they are split into name and value.
+inline constexpr std::size_t kMaxEnvironmentEntry = 16383;
+
+class CgiRequest {
+public:
+    CgiRequest() = default;
+    virtual ~CgiRequest() = default;
+    CgiRequest(const CgiRequest&) = delete;
+    CgiRequest& operator=(const CgiRequest&) = delete;
+
+    // Reads the process environment and the form data. When memory runs out it writes the
+    // "CGI Initialization Error" page and ends the process with exit status 1.
+    virtual int Initialize(std::FILE* input, std::string_view valueSeparator);
+    // The same from an explicit environment block (a null-terminated array of "NAME=value").
+    int InitializeFrom(const char* const* environment, std::FILE* input, std::string_view valueSeparator);
+
+    // Writes "Location: <url>\n\n" to standard output, with CR and LF left out of the URL.
+    virtual int PrintLocation(std::string_view url);
+    // Writes "Content-type: <type>\n\n" to standard output.
+    int PrintContentType(std::string_view contentType);
+
+    std::string GetEnvValue(std::string_view name) const;
+    std::string GetFormValue(std::string_view name) const;
+    int IsFormValueEmpty(std::string_view name) const;
+    int HasFormValue(std::string_view name) const;
+    // The name is stored as given; callers pass upper-case names.
+    void SetFormValue(std::string_view name, std::string_view value);
+
+    int DumpFormData(std::FILE* output) const;
+    int DumpEnvironment(std::FILE* output) const;
+
+    // Visit(name, value) for every entry, in map order.
+    template <typename Visitor>
+    void ForEachFormValue(Visitor&& visit) const { formVariables_.ForEach(visit); }
+    template <typename Visitor>
+    void ForEachEnvValue(Visitor&& visit) const { environment_.ForEach(visit); }
+
+    int32_t ContentLength() const { return contentLength_; }
+
+    void LoadEnvironment(const char* const* environment);
+    void ParseFormData();
+
+private:
+    void ReadBody(std::FILE* input);
+
+    VariableMap environment_;
+    VariableMap formVariables_;
+    int32_t contentLength_ = 0;
+    std::string valueSeparator_;
+};
+
+CgiRequest& TheRequest();
+
+// The decoded form of a URL-encoded text: '+' is a blank, '%' and two characters one byte.
+std::string UrlDecode(std::string_view text);
+
+// ASCII upper-casing, the only letter-case conversion the request applies.
+std::string AsciiUpper(std::string_view text);

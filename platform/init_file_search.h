@@ -1,0 +1,15 @@
+// The search for the initialisation file: the running program's directory, the current
+// directory, /etc, then every directory of PATH; the first match wins. Within a directory the
+// file name matches without regard to letter case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Full path of `name` (with `extension` added when the name has none), or the empty text when no
+// directory holds it or the path would be longer than kMaxPath.
+std::string SearchInitFile(std::string_view name, std::string_view extension);
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// Profile (INI) files: reading a text or an integer by section and key, and writing a text.
+// Section and key names match without regard to letter case; blanks around a value are dropped
+// and matching quotes removed; an absent key yields the default, an empty one the empty text.
+// Values are cut to kMaxPath characters. A write replaces the file atomically and keeps every
+// other line as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string ReadProfileString(const std::string& path, std::string_view section, std::string_view key,
+                              std::string_view fallback);
+
+// The decimal integer at the start of the value (optional sign; no digits gives 0); the
+// fallback when the key is absent.
+int ReadProfileInt(const std::string& path, std::string_view section, std::string_view key, int fallback);
+
+// Sets key=value in the section, adding the key, the section or the file when absent. On failure
+// returns false and puts the reason into `error`; the file is then unchanged.
+bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
+                        std::string_view value, std::string& error);
+
+}  // namespace platform
