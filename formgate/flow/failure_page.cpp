@@ -1,0 +1,19 @@
+#include "formgate/flow/failure_page.h"
+
+#include <cstdio>
+#include <string>
+
+#include "formgate/mail/log_file.h"
+#include "formgate/template/page_head.h"
+
+int WriteFailurePage(const MailJob& job, std::string_view message) {
+    WritePageHead(stdout);
+    std::fputs("<CENTER>\n", stdout);
+    std::fputs("<H1>Form Was Not Processed</H1><P>\n", stdout);
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    std::fputs("</CENTER>", stdout);
+    std::fputs("</BODY>\n", stdout);
+    std::fputs("</HTML>\n", stdout);
+    WriteLog(job, kLogFailure, "Quillpost Failed: %s", std::string(message).c_str());
+    return 1;
+}

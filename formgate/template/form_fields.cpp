@@ -1,0 +1,73 @@
+#include "formgate/template/form_fields.h"
+
+#include <array>
+#include <string_view>
+
+#include "formgate/request/cgi_request.h"
+#include "formgate/template/html_escape.h"
+#include "formgate/template/text_items.h"
+
+namespace {
+
+// Layout directives that only steer the pages and the mail header, so the whole-map listing
+// leaves them out.
+constexpr std::array<std::string_view, 11> kListedOutDirectives = {
+    "TEXTCOLOR", "RECIPIENT", "BGIMAGE", "LINKBACKTEXT", "LINKBACK", "SUBJECT",
+    "REDIRECT",  "SORTORDER", "REQUIRED", "FULLHEAD",    "BGCOLOR",
+};
+
+bool IsListedOutDirective(std::string_view name) {
+    const std::string upper = AsciiUpper(name);
+    for (std::string_view directive : kListedOutDirectives) {
+        if (upper == directive) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int ListFormFields(std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
+    const CgiRequest& request = TheRequest();
+    auto writeLine = [&](std::string_view name, std::string_view value) {
+        const bool html = escaping == FieldEscaping::kHtml;
+        const std::string shownName = html ? EscapeHtml(name) : std::string(name);
+        const std::string shownValue = html ? EscapeHtml(value) : std::string(value);
+        std::fprintf(output, lineFormat, shownName.c_str(), shownValue.c_str());
+    };
+    if (request.HasFormValue("SORTORDER")) {
+        const std::string order = request.GetFormValue("SORTORDER");
+        for (std::string_view name : SplitItems(order, kListSeparators)) {
+            writeLine(name, request.GetFormValue(name));
+        }
+        return 1;
+    }
+    request.ForEachFormValue([&](std::string_view name, std::string_view value) {
+        if (!IsListedOutDirective(name)) {
+            writeLine(name, value);
+        }
+    });
+    return 1;
+}
+
+int CheckRequiredFields(std::string& message) {
+    const CgiRequest& request = TheRequest();
+    if (!request.HasFormValue("REQUIRED")) {
+        return 0;
+    }
+    const std::string required = request.GetFormValue("REQUIRED");
+    int missing = 0;
+    for (std::string_view name : SplitItems(required, kListSeparators)) {
+        if (request.HasFormValue(name)) {
+            continue;
+        }
+        if (missing == 0) {
+            message = "<P>Form entry not complete, the following required fields are incomplete:<P>\n";
+        }
+        message += EscapeHtml(name);
+        message += "<BR>\n";
+        ++missing;
+    }
+    return missing;
+}

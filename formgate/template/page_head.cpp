@@ -1,0 +1,33 @@
+#include "formgate/template/page_head.h"
+
+#include <string_view>
+
+#include "formgate/request/cgi_request.h"
+#include "formgate/template/html_escape.h"
+
+namespace {
+
+// Writes ` ATTRIBUTE="value"` when the form gives the variable a non-empty value.
+void WriteBodyAttribute(std::FILE* output, std::string_view attribute, std::string_view variable) {
+    const CgiRequest& request = TheRequest();
+    if (request.HasFormValue(variable)) {
+        std::fprintf(output, " %.*s=\"%s\"", static_cast<int>(attribute.size()), attribute.data(),
+                     EscapeHtml(request.GetFormValue(variable)).c_str());
+    }
+}
+
+}  // namespace
+
+int WritePageHead(std::FILE* output) {
+    if (TheRequest().HasFormValue("FULLHEAD")) {
+        std::fputs("HTTP/1.0 200 OK\n", output);
+    }
+    std::fputs("Content-Type: text/html\n\n", output);
+    std::fputs("<HTML>\n", output);
+    std::fputs("<BODY", output);
+    WriteBodyAttribute(output, "BGCOLOR", "BGCOLOR");
+    WriteBodyAttribute(output, "BACKGROUND", "BGIMAGE");
+    WriteBodyAttribute(output, "TEXT", "TEXTCOLOR");
+    std::fputs(">\n", output);
+    return 1;
+}

@@ -1,0 +1,27 @@
+#include "formgate/template/template_line_reader.h"
+
+std::size_t ReadTemplateLine(std::string& line, std::size_t capacity, std::FILE* stream) {
+    line.clear();
+    int c = std::getc(stream);
+    if (c == '\n') {
+        line = "\n";
+        return 1;
+    }
+    while (c != EOF && c != '\n') {
+        if (c == '\r') {
+            // A CR ends the line whatever follows; only a following LF belongs to this line end.
+            line += '\n';
+            int next = std::getc(stream);
+            if (next != '\n' && next != EOF) {
+                std::ungetc(next, stream);
+            }
+            break;
+        }
+        line += static_cast<char>(c);
+        if (line.size() >= capacity) {
+            break;
+        }
+        c = std::getc(stream);
+    }
+    return line.size();
+}
