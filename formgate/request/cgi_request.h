@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formgate/request/variable_map.h"
+#include "platform/ascii.h"
 
 // Environment entries longer than this are cut before they are split into name and value.
 inline constexpr std::size_t kMaxEnvironmentEntry = 16383;
@@ -67,5 +68,5 @@ CgiRequest& TheRequest();
 // The decoded form of a URL-encoded text: '+' is a blank, '%' and two characters one byte.
 std::string UrlDecode(std::string_view text);
 
-// ASCII upper-casing, the only letter-case conversion the request applies.
-std::string AsciiUpper(std::string_view text);
+// ASCII upper-casing, the letter-case conversion of every map key.
+using platform::AsciiUpper;

@@ -1,0 +1,186 @@
+#include "formgate/request/cgi_request.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "formgate/flow/request_driver.h"
+#include "platform/ascii.h"
+
+extern char** environ;
+
+namespace {
+
+// Bytes asked of the input per read; the body buffer grows only as bytes arrive, so a huge
+// announced length costs nothing until the bytes are really there.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+constexpr std::string_view kValueStop = "`";
+
+[[noreturn]] void FailInitialization(CgiRequest& request, const char* reason) {
+    std::fprintf(stderr, "formgate: could not read the request: %s\n", reason);
+    request.PrintContentType("text/html");
+    std::fputs("<HTML>\n<H1>CGI Initialization Error</H1>\n</HTML>", stdout);
+    EndRequest();
+}
+
+}  // namespace
+
+CgiRequest& TheRequest() {
+    static CgiRequest request;
+    return request;
+}
+
+int CgiRequest::Initialize(std::FILE* input, std::string_view valueSeparator) {
+    return InitializeFrom(environ, input, valueSeparator);
+}
+
+int CgiRequest::InitializeFrom(const char* const* environment, std::FILE* input, std::string_view valueSeparator) {
+    try {
+        valueSeparator_ = valueSeparator;
+        LoadEnvironment(environment);
+        contentLength_ = std::max(0, platform::LeadingInt(GetEnvValue("CONTENT_LENGTH")));
+        if (contentLength_ != 0) {
+            ReadBody(input);
+        } else {
+            contentLength_ = static_cast<int32_t>(GetEnvValue("QUERY_STRING").size());
+            environment_.Set("CONTENT_LENGTH", std::to_string(contentLength_));
+        }
+        std::string unescaped = UrlDecode(GetEnvValue("QUERY_STRING"));
+        if (!unescaped.empty()) environment_.Set("QUERY_STRING_UNESCAPED", unescaped);
+        ParseFormData();
+    } catch (const std::bad_alloc&) {
+        FailInitialization(*this, "out of memory");
+    }
+    return 1;
+}
+
+void CgiRequest::LoadEnvironment(const char* const* environment) {
+    for (const char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text(*entry, strnlen(*entry, kMaxEnvironmentEntry));
+        std::size_t equals = text.find('=');
+        std::string name = platform::AsciiUpper(text.substr(0, equals));
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = text.substr(equals + 1);
+            value.remove_prefix(std::min(value.find_first_not_of(kValueStop), value.size()));
+            value = value.substr(0, value.find(kValueStop));
+        }
+        environment_.Set(name, value);
+    }
+}
+
+void CgiRequest::ReadBody(std::FILE* input) {
+    const auto wanted = static_cast<std::size_t>(contentLength_);
+    std::string body;
+    while (body.size() < wanted) {
+        std::size_t chunk = std::min(kReadChunk, wanted - body.size());
+        std::size_t start = body.size();
+        body.resize(start + chunk);
+        std::size_t got = input != nullptr ? std::fread(body.data() + start, 1, chunk, input) : 0;
+        body.resize(start + got);
+        if (got == 0) break;  // end of input: the bytes that arrived are the form data
+    }
+    environment_.Set("QUERY_STRING", std::string_view(body.c_str()));
+}
+
+void CgiRequest::ParseFormData() {
+    std::string text = GetEnvValue("QUERY_STRING");
+    std::size_t pos = 0;
+    // A token in the manner of the C library's tokenizer: leading delimiters skipped, the token
+    // ended by the next delimiter, which is consumed.
+    auto nextToken = [&](char delimiter, std::string_view& token) {
+        while (pos < text.size() && text[pos] == delimiter) ++pos;
+        if (pos >= text.size()) return false;
+        std::size_t start = pos;
+        while (pos < text.size() && text[pos] != delimiter) ++pos;
+        token = std::string_view(text).substr(start, pos - start);
+        if (pos < text.size()) ++pos;
+        return true;
+    };
+
+    std::string_view name;
+    bool haveName = nextToken('=', name);
+    while (haveName) {
+        std::string_view rawValue;
+        // pos stands right after the '=' that ended the name, or at the end of the text.
+        if (pos < text.size() && text[pos] == '&') {
+            text[pos] = '=';  // the next name then starts after it
+        } else if (!nextToken('&', rawValue)) {
+            rawValue = {};
+        }
+        std::string key = platform::AsciiUpper(name);
+        std::string value = UrlDecode(rawValue);
+        std::string* old = formVariables_.Find(key);
+        if (old != nullptr && !old->empty()) {
+            old->append(valueSeparator_).append(value);
+        } else {
+            formVariables_.Set(key, value);
+        }
+        haveName = nextToken('=', name);
+    }
+}
+
+int CgiRequest::PrintLocation(std::string_view url) {
+    std::string oneLine;
+    std::remove_copy_if(url.begin(), url.end(), std::back_inserter(oneLine),
+                        [](char c) { return c == '\r' || c == '\n'; });
+    std::fputs("Location: ", stdout);
+    std::fwrite(oneLine.data(), 1, oneLine.size(), stdout);
+    std::fputs("\n\n", stdout);
+    return 1;
+}
+
+int CgiRequest::PrintContentType(std::string_view contentType) {
+    std::fputs("Content-type: ", stdout);
+    std::fwrite(contentType.data(), 1, contentType.size(), stdout);
+    std::fputs("\n\n", stdout);
+    return 1;
+}
+
+std::string CgiRequest::GetEnvValue(std::string_view name) const {
+    const std::string* value = environment_.Find(platform::AsciiUpper(name));
+    return value != nullptr ? *value : std::string();
+}
+
+std::string CgiRequest::GetFormValue(std::string_view name) const {
+    const std::string* value = formVariables_.Find(platform::AsciiUpper(name));
+    return value != nullptr ? *value : std::string();
+}
+
+int CgiRequest::IsFormValueEmpty(std::string_view name) const {
+    const std::string* value = formVariables_.Find(platform::AsciiUpper(name));
+    return value == nullptr || value->empty() ? 1 : 0;
+}
+
+int CgiRequest::HasFormValue(std::string_view name) const { return IsFormValueEmpty(name) ? 0 : 1; }
+
+void CgiRequest::SetFormValue(std::string_view name, std::string_view value) { formVariables_.Set(name, value); }
+
+namespace {
+
+void DumpMap(std::FILE* output, const char* heading, const VariableMap& map) {
+    std::fputs(heading, output);
+    std::fputs("---------------------\n", output);
+    map.ForEach([output](std::string_view name, std::string_view value) {
+        std::fputs("\t[", output);
+        std::fwrite(name.data(), 1, name.size(), output);
+        std::fputs("] = ", output);
+        std::fwrite(value.data(), 1, value.size(), output);
+        std::fputs("\n", output);
+    });
+}
+
+}  // namespace
+
+int CgiRequest::DumpFormData(std::FILE* output) const {
+    DumpMap(output, "Form Data\n", formVariables_);
+    return 1;
+}
+
+int CgiRequest::DumpEnvironment(std::FILE* output) const {
+    DumpMap(output, "Environment Variables\n", environment_);
+    return 1;
+}

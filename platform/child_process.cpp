@@ -1,0 +1,72 @@
+#include "platform/child_process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+int ChildProcess::Start(const ChildSpec& spec) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(spec.program.c_str()));
+    for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, spec.stdin_fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, spec.stdout_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, spec.stderr_fd, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, spec.directory.c_str());
+    int error = posix_spawn(&pid_, spec.program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        pid_ = -1;
+        return error;
+    }
+    pidfd_ = pidfd_open(pid_, 0);
+    if (pidfd_ < 0) {
+        error = errno;
+        Stop();
+        return error;
+    }
+    return 0;
+}
+
+bool ChildProcess::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    if (pid_ < 0) return true;
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd entry{pidfd_, POLLIN, 0};
+        int ready = poll(&entry, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return false;
+        Reap();
+        return true;
+    }
+}
+
+void ChildProcess::Stop() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGKILL);
+    Reap();
+}
+
+void ChildProcess::Reap() {
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (pidfd_ >= 0) close(pidfd_);
+    pid_ = -1;
+    pidfd_ = -1;
+}
+
+}  // namespace platform
