@@ -1,0 +1,200 @@
+// Submits forms as a person would, in the system's chromium, through the whole installed product:
+// lighttpd running formgate, mail to the local SMTP server. Checks the page shown afterwards and the
+// mail received, and saves a screenshot of every page.
+// Usage: node browser_test.mjs BIN_DIR WORK_DIR
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { createInterface } from 'node:readline';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const tooling = path.resolve(here, '../../.tooling');
+const { chromium } = createRequire(path.join(tooling, 'package.json'))('playwright-core');
+const [binDir, workDir] = process.argv.slice(2);
+const python = '/usr/bin/python3';
+const screenshots = path.join(workDir, 'screenshots');
+
+let stack, info, browser, page;
+
+function findOnPath(name) {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const candidate = path.join(dir, name);
+    try { fs.accessSync(candidate, fs.constants.X_OK); return candidate; } catch { /* next */ }
+  }
+  throw new Error(`${name} is not on PATH; run scripts/bootstrap`);
+}
+
+function startStack() {
+  fs.rmSync(workDir, { recursive: true, force: true });
+  fs.mkdirSync(screenshots, { recursive: true });
+  stack = spawn(python, [path.join(here, 'stack.py'), 'serve', '--test-forms',
+    '--bin-dir', binDir, '--root', path.join(workDir, 'tree')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: stack.stdout });
+    lines.once('line', (line) => resolve(JSON.parse(line)));
+    stack.once('exit', (code) => reject(new Error(`the stack ended with status ${code} before it was up`)));
+  });
+}
+
+function mails() {
+  return JSON.parse(execFileSync(python, [path.join(here, 'maildir_reader.py'), info.maildir], { encoding: 'utf8' }));
+}
+
+function header(mail, name) {
+  const found = mail.headers.find(([n]) => n.toLowerCase() === name.toLowerCase());
+  return found ? found[1] : undefined;
+}
+
+// The lines of the body part, without the blank lines that end it.
+function bodyLines(mail) {
+  return mail.parts[0].text.replace(/\n+$/, '').split('\n');
+}
+
+// The order in which formgate lists a form without SORTORDER: 17 buckets of h = h * 33 + signed byte,
+// buckets ascending, newest key first within a bucket.
+function mapOrder(namesInInsertionOrder) {
+  const bucket = (name) => {
+    let h = 0;
+    for (const byte of Buffer.from(name)) h = (Math.imul(h, 33) + (byte > 127 ? byte - 256 : byte)) >>> 0;
+    return h % 17;
+  };
+  return namesInInsertionOrder.map((name, i) => ({ name, b: bucket(name), i }))
+    .sort((x, y) => x.b - y.b || y.i - x.i).map((e) => e.name);
+}
+
+function assertMailShape(mail) {
+  assert.equal(header(mail, 'MIME-Version'), '1.0');
+  assert.equal(mail.content_type, 'multipart/mixed');
+  assert.equal(mail.boundary, 'divider');
+  assert.equal(mail.parts.length, 1);
+  assert.deepEqual([mail.parts[0].content_type, mail.parts[0].charset, mail.parts[0].transfer_encoding],
+    ['text/plain', 'us-ascii', '7bit']);
+}
+
+async function submit(formId, shot, fill) {
+  await page.goto(`${info.url}/e2e/`);
+  const form = page.locator(`#${formId}`);
+  await fill(form);
+  await Promise.all([page.waitForLoadState('load'), form.locator('button[type=submit]').click()]);
+  await page.waitForLoadState('load');
+  await page.screenshot({ path: path.join(screenshots, `${shot}.png`), fullPage: true });
+}
+
+before(async () => {
+  info = await startStack();
+  browser = await chromium.launch({
+    executablePath: findOnPath('chromium'),
+    headless: true,
+    args: ['--disable-background-networking', '--disable-component-update', '--no-first-run',
+      ...(process.getuid() === 0 ? ['--no-sandbox'] : [])],
+  });
+  page = await browser.newPage();
+});
+
+after(async () => {
+  await browser?.close();
+  if (stack && stack.exitCode === null) {
+    const ended = new Promise((resolve) => stack.once('exit', resolve));
+    stack.kill('SIGTERM');
+    await ended;
+  }
+});
+
+test('a POST with a multi-line textarea, a select and two checkboxes gets the built-in page and its mail', async () => {
+  const before = mails().length;
+  await submit('order', 'order-result', async (form) => {
+    await form.locator('[name=name]').fill('Ann <b>Lee</b>');
+    await form.locator('[name=email]').fill('ann@example.test');
+    await form.locator('[name=colour]').selectOption('green');
+    await form.locator('[name=extra][value="gift wrap"]').check();
+    await form.locator('[name=extra][value=express]').check();
+    await form.locator('[name=message]').fill('First line\n.dot line\nlast line');
+  });
+  assert.equal(await page.locator('h1').textContent(), 'Form Sent Successfully');
+  const rows = await page.locator('table tr').evaluateAll((trs) => trs.map((tr) => tr.innerText.split('\t')));
+  assert.deepEqual(rows.map(([name]) => name), ['name', 'email', 'colour', 'extra', 'message']);
+  assert.equal(rows[0][1], 'Ann <b>Lee</b>', 'the value is shown as text, not as markup');
+  assert.equal(await page.locator('table b b').count(), 0);
+  assert.equal(rows[3][1], 'gift wrap, express');
+  assert.equal(await page.locator('a', { hasText: 'Back To Site' }).getAttribute('href'), '/e2e/');
+
+  const received = mails();
+  assert.equal(received.length, before + 1);
+  const mail = received.at(-1);
+  assertMailShape(mail);
+  assert.equal(header(mail, 'From'), 'ann@example.test');
+  assert.equal(header(mail, 'To'), 'forms@example.test');
+  assert.equal(header(mail, 'Subject'), 'Browser order');
+  assert.deepEqual(mail.envelope_to, ['forms@example.test']);
+  assert.equal(mail.envelope_from, 'ann@example.test');
+  assert.deepEqual(bodyLines(mail), ['name:  Ann <b>Lee</b>', 'email:  ann@example.test', 'colour:  green',
+    'extra:  gift wrap, express', 'message:  First line', '.dot line', 'last line']);
+});
+
+test('a GET with TEMPLATE_WEB gets the template page with the visitor\'s values and mails every field', async () => {
+  const before = mails().length;
+  await submit('feedback', 'feedback-template', async (form) => {
+    await form.locator('[name=name]').fill('Bob');
+    await form.locator('[name=topic]').selectOption('billing');
+    await form.locator('[name=copies]').fill('3');
+  });
+  assert.match(page.url(), /\/cgi-bin\/formgate\?TEMPLATE_WEB=e2e_thanks\.htm&/);
+  assert.equal(await page.locator('#thanks').textContent(), 'Thank you, Bob!');
+  assert.equal(await page.locator('#topic').textContent(), 'Topic: billing');
+  assert.equal(await page.locator('#billing').count(), 1);
+  assert.equal(await page.locator('#general').count(), 0);
+  assert.equal(await page.locator('#total').textContent(), 'Price of 3 copies: 12.00');
+  assert.equal(await page.locator('#method').textContent(), 'Sent with GET.');
+
+  const received = mails();
+  assert.equal(received.length, before + 1);
+  const mail = received.at(-1);
+  assertMailShape(mail);
+  assert.equal(header(mail, 'To'), 'sales@example.test');
+  assert.equal(header(mail, 'Subject'), 'Browser feedback');
+  assert.deepEqual(mail.envelope_to, ['sales@example.test']);
+  const values = { EMAIL: 'QuillpostLite', TEMPLATE_WEB: 'e2e_thanks.htm', NAME: 'Bob', TOPIC: 'billing', COPIES: '3' };
+  const listed = mapOrder(['TEMPLATE_WEB', 'RECIPIENT', 'SUBJECT', 'NAME', 'TOPIC', 'COPIES', 'EMAIL'])
+    .filter((name) => name in values);
+  assert.deepEqual(bodyLines(mail), listed.map((name) => `${name}:  ${values[name]}`));
+});
+
+const refusals = [
+  {
+    form: 'callback', shot: 'callback-missing-field', fill: (f) => f.locator('[name=name]').fill('Cy'),
+    expect: async () => {
+      assert.equal(await page.locator('h1').textContent(), 'Form Was Not Processed');
+      const text = await page.locator('center').innerText();
+      assert.match(text, /the following required fields are incomplete:/);
+      assert.match(text, /\nphone\s*$/);
+      assert.doesNotMatch(text, /\nname\n/);
+    },
+  },
+  {
+    form: 'newsletter', shot: 'newsletter-redirect', fill: async () => {},
+    expect: async () => {
+      assert.equal(new URL(page.url()).pathname, '/e2e/missing.html');
+      assert.equal(await page.locator('#missing').count(), 1);
+    },
+  },
+  {
+    form: 'relay', shot: 'relay-refused', fill: (f) => f.locator('[name=text]').fill('buy now'),
+    expect: async () => {
+      assert.equal(await page.locator('h1').textContent(), 'Form Was Not Processed');
+      assert.match(await page.locator('center').innerText(), /This request names a recipient that is not allowed\./);
+    },
+  },
+];
+
+for (const { form, shot, fill, expect } of refusals) {
+  test(`the ${form} form is refused with its page and sends no mail`, async () => {
+    const before = mails().length;
+    await submit(form, shot, fill);
+    await expect();
+    assert.equal(mails().length, before, 'no mail for a refused request');
+  });
+}

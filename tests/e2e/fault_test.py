@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""The mail server stopped while clients submit, then started again on the same port.
+
+Submissions while it is down get the failure page and a log entry; none is held beyond the send
+step's time limit; every success page has exactly one mail; after the restart every submission
+succeeds again.
+Usage: fault_test.py BIN_DIR WORK_DIR
+"""
+import shutil
+import sys
+import threading
+import time
+from collections import Counter
+from pathlib import Path
+
+from client import submit
+from log_entries import count, read_entries
+from maildir_reader import body_lines, read_messages
+from stack import Stack
+
+CLIENTS = 3
+UP_SECONDS = 1.0
+DOWN_SECONDS = 2.0
+AFTER_RESTART = 5
+# The send step's limit is about 150 s; a server that dies mid-reply costs its idle wait of about 30 s.
+LIMIT_SECONDS = 152
+
+
+def refs_received(stack: Stack) -> Counter:
+    prefix = "REF:  "
+    return Counter(line[len(prefix):] for m in read_messages(stack.maildir)
+                   for line in body_lines(m) if line.startswith(prefix))
+
+
+def main() -> int:
+    bin_dir, work_dir = Path(sys.argv[1]), Path(sys.argv[2])
+    shutil.rmtree(work_dir, ignore_errors=True)
+    fields = {"name": "Fault Tester", "SUBJECT": "Fault run"}
+    with Stack(bin_dir, work_dir) as stack:
+        answers, stop = [], threading.Event()
+
+        def client(n: int) -> None:
+            i = 0
+            while not stop.is_set():
+                answers.append(submit(stack.url, f"c{n}-{i}", fields))
+                i += 1
+
+        threads = [threading.Thread(target=client, args=(n,)) for n in range(CLIENTS)]
+        for t in threads:
+            t.start()
+        time.sleep(UP_SECONDS)
+        stack.stop_mail()
+        stopped_at = time.monotonic()
+        time.sleep(DOWN_SECONDS)
+        stack.start_mail()
+        restarted_at = time.monotonic()
+        stop.set()
+        for t in threads:
+            t.join()
+        print(f"mail server down for {restarted_at - stopped_at:.1f} s; the clients' last answers came "
+              f"{time.monotonic() - restarted_at:.1f} s after the restart", flush=True)
+
+        after = [submit(stack.url, f"after-{i}", fields) for i in range(AFTER_RESTART)]
+        outcomes = Counter(a.outcome for a in answers)
+        print(f"during the run: {dict(outcomes)}; slowest answer {max(a.seconds for a in answers):.2f} s", flush=True)
+
+        assert outcomes["other"] == 0, [a.page[:300] for a in answers if a.outcome == "other"][:2]
+        assert outcomes["failed"] > 0, "submissions while the server was down got the failure page"
+        assert max(a.seconds for a in answers) < LIMIT_SECONDS, "no submission held beyond the limit"
+        assert all(a.outcome == "sent" for a in after), "every submission after the restart succeeds"
+
+        received = refs_received(stack)
+        sent = [a.ref for a in answers + after if a.outcome == "sent"]
+        assert all(received[ref] == 1 for ref in sent), "every success page has exactly one mail"
+        assert all(n == 1 for n in received.values()), "no mail arrives twice"
+
+        entries = read_entries(stack.log_file)
+        failed_entries = count(entries, "Quillpost Failed: Error Sending Email!")
+        assert failed_entries == outcomes["failed"], f"{failed_entries} failure entries for {outcomes['failed']} pages"
+        assert count(entries, "Could not connect to server") > 0, "the refused connections are logged"
+    print("fault test passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,60 @@
+#!/usr/bin/python3
+"""Reads the messages that the mail sink stored, parsed by Python's MIME parser.
+
+As a program it prints them as a JSON list, for the browser test; the Python tests import it.
+Each message is a dict: envelope sender and recipients, its headers in order, its content type
+and boundary, and its parts (content type, charset, transfer encoding, text).
+"""
+import email
+import email.policy
+import json
+import mailbox
+import re
+import sys
+from pathlib import Path
+
+
+def _part(part) -> dict:
+    return {
+        "content_type": part.get_content_type(),
+        "charset": part.get_content_charset(),
+        "transfer_encoding": part.get("Content-Transfer-Encoding"),
+        "text": part.get_payload(decode=True).decode("ascii", "replace").replace("\r\n", "\n"),
+    }
+
+
+def parse_message(raw: bytes) -> dict:
+    msg = email.message_from_bytes(raw, policy=email.policy.compat32)
+    parts = [msg] if not msg.is_multipart() else [p for p in msg.walk() if not p.is_multipart()]
+    return {
+        "envelope_from": msg["Return-Path"].strip("<>"),
+        "envelope_to": msg.get_all("Delivered-To", []),
+        "headers": [[name, value] for name, value in msg.items()
+                    if name not in ("Return-Path", "Delivered-To")],
+        "content_type": msg.get_content_type(),
+        "boundary": msg.get_boundary(),
+        "parts": [_part(p) for p in parts],
+    }
+
+
+def _delivery_order(key: str) -> tuple:
+    # Python's maildir keys begin "seconds.Mmicroseconds".
+    seconds, rest = key.split(".", 1)
+    return int(seconds), int(re.match(r"M(\d+)", rest).group(1)), key
+
+
+def read_messages(maildir: Path) -> list:
+    """Every stored message, oldest first."""
+    box = mailbox.Maildir(maildir, create=False)
+    keyed = sorted(box.iterkeys(), key=_delivery_order)
+    return [parse_message(box.get_bytes(k)) for k in keyed]
+
+
+def body_lines(message: dict) -> list:
+    """The lines of the first text part, without the blank lines that end it."""
+    return message["parts"][0]["text"].rstrip("\n").split("\n")
+
+
+if __name__ == "__main__":
+    json.dump(read_messages(Path(sys.argv[1])), sys.stdout, indent=1)
+    print()
