@@ -1,0 +1,68 @@
+#include "formgate/mail/envelope.h"
+
+#include "formgate/mail/header_file.h"
+#include "formgate/mail/log_file.h"
+#include "formgate/mail/mail_job.h"
+#include "formgate/mail/mail_text.h"
+#include "formgate/mail/worker_exit.h"
+#include "platform/temp_file.h"
+#include "platform/text_limit.h"
+
+std::string ChooseSender(std::string_view headerValue, std::string_view jobSender) {
+    std::size_t open = headerValue.find('<');
+    std::size_t close = headerValue.find('>');
+    if (open != std::string_view::npos && close != std::string_view::npos) {
+        if (close > open) return std::string(headerValue.substr(open + 1, close - open - 1));
+        return std::string(headerValue.substr(open));
+    }
+    if (!headerValue.empty()) return std::string(headerValue);
+    if (!jobSender.empty()) return std::string(jobSender);
+    return kFallbackSender;
+}
+
+int PrepareEnvelope(MailJob& job, std::string& sender) {
+    std::string value;
+    for (const char* name : {"X-Sender", "From", "Hidden-Sender"}) {
+        if (FindHeaderValue(job, name, value) && !value.empty()) break;
+        value.clear();
+    }
+    sender = platform::CutText(ChooseSender(value, job.sender), kMaxSender);
+    if (sender.empty()) {
+        WriteLog(job, kLogFailure, "Fatal Error: No Sender Specified.\n");
+        EndWorker(kWorkerFailed);
+    }
+
+    if (!job.recipientListFile.empty()) return 1;
+    CreateMailTempFile(job, job.recipientListFile);
+    UniqueFile list = OpenFile(job.recipientListFile, "w");
+    UniqueFile header = OpenFile(job.headerFile, "r");
+    if (!header) {
+        WriteLog(job, kLogFailure, "Cannot open Header File.");
+        EndWorker(kWorkerFailed);
+    }
+    if (!list) {
+        WriteLog(job, kLogFailure, "Could not Open temporary file, please specify path for TEMP files.");
+        EndWorker(kWorkerTempFileFailed);
+    }
+    std::string name;
+    while (ReadHeaderLine(header.get(), name, value)) {
+        if (IsRecipientHeader(name)) WriteAddressList(list.get(), value);
+    }
+    return 1;
+}
+
+int CreateMailTempFile(const MailJob& job, std::string& path) {
+    std::string directory = job.tempDirectory.empty() ? platform::SystemTempDirectory() : job.tempDirectory;
+    std::string error;
+    path = platform::CreateTempFile(directory, "HAR", error);
+    if (path.empty()) {
+        WriteLog(job, kLogFailure, "Could not Create temporary file, please specify path for TEMP files.");
+        EndWorker(kWorkerTempFileFailed);
+    }
+    if (!OpenFile(path, "wb")) {
+        WriteLog(job, kLogFailure, "Could not Open temporary file, please specify path for TEMP files.");
+        EndWorker(kWorkerTempFileFailed);
+    }
+    WriteLog(job, kLogDetail, "QPAPI - TEMP FILE '%s'\n", path.c_str());
+    return 1;
+}

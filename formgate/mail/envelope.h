@@ -1,0 +1,27 @@
+// The envelope of a message, taken from its header file on the worker thread: the sender (the
+// first of X-Sender, From, Hidden-Sender, else the job's sender, else kFallbackSender) and the
+// recipient list file. Where a step fails it ends the worker (exit code 3 or 4) with a log entry.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct MailJob;
+
+inline constexpr std::size_t kMaxSender = 251;
+
+// The envelope sender when neither the header file nor the job names one.
+inline constexpr const char* kFallbackSender = "formgate@localhost";
+
+// The sender a header value gives: the text inside its angle brackets, the text from the '<' on
+// when a '>' comes first, else the value; the job's sender or the fallback when it is empty.
+std::string ChooseSender(std::string_view headerValue, std::string_view jobSender);
+
+// Determines the sender (at most kMaxSender characters) and names the recipient list file in the
+// job, making it from the header file unless the job already names one. Always 1.
+int PrepareEnvelope(MailJob& job, std::string& sender);
+
+// Makes a new empty file with the prefix "HAR" in the job's temporary directory (the system's
+// when that is empty). Always 1.
+int CreateMailTempFile(const MailJob& job, std::string& path);

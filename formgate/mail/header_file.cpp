@@ -1,0 +1,75 @@
+#include "formgate/mail/header_file.h"
+
+#include "formgate/mail/mail_job.h"
+#include "formgate/mail/mail_text.h"
+#include "platform/ascii.h"
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The value that follows a name: up to the line end, without its leading blanks.
+std::string_view ValueOf(std::string_view rest) {
+    return TrimStart(rest.substr(0, rest.find_first_of(kLineEnd)), kBlanks);
+}
+
+}  // namespace
+
+int FindHeaderValue(const MailJob& job, std::string_view name, std::string& value) {
+    UniqueFile file = OpenFile(job.headerFile, "r");
+    if (!file) return 0;
+    std::string line;
+    while (ReadLinePiece(file.get(), kMaxHeaderFileLine, line)) {
+        Tokenizer tokens(line, "\r\n: ");
+        std::string_view lineName;
+        if (!tokens.Next(lineName) || !platform::EqualsIgnoreCase(lineName, name)) continue;
+        std::string_view rest = TrimStart(tokens.Rest(), kLineEnd);
+        if (rest.empty()) continue;
+        value = ValueOf(rest);
+        return 1;
+    }
+    return 0;
+}
+
+bool ReadHeaderLine(std::FILE* headerFile, std::string& name, std::string& value) {
+    std::string line;
+    while (ReadLinePiece(headerFile, kMaxHeaderFileLine, line)) {
+        Tokenizer tokens(line, ": \r\n");
+        std::string_view lineName;
+        if (!tokens.Next(lineName)) continue;
+        name = lineName;
+        value = ValueOf(tokens.Rest());
+        return true;
+    }
+    return false;
+}
+
+int WriteAddressList(std::FILE* recipientList, std::string_view value) {
+    int written = 0;
+    Tokenizer pieces(value, ";,");
+    std::string_view piece;
+    while (pieces.Next(piece)) {
+        std::string_view address;
+        std::size_t open = piece.find('<');
+        std::size_t close = open == std::string_view::npos ? open : piece.find('>', open + 1);
+        if (close != std::string_view::npos) {
+            address = piece.substr(open + 1, close - open - 1);
+        } else if (open != std::string_view::npos && piece.find('>') != std::string_view::npos) {
+            continue;  // a '>' only before the '<': no address can be told from it
+        } else {
+            address = Trim(piece, " \t\r\n\f\v");
+        }
+        if (address.empty()) continue;
+        std::fprintf(recipientList, "%.*s\n", static_cast<int>(address.size()), address.data());
+        ++written;
+    }
+    return written;
+}
+
+bool IsRecipientHeader(std::string_view name) {
+    for (std::string_view recipientName : {"Hidden-To", "CC", "BCC", "TO"}) {
+        if (platform::EqualsIgnoreCase(name, recipientName)) return true;
+    }
+    return false;
+}

@@ -1,0 +1,81 @@
+#include "formgate/mail/pgp_encryption.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "formgate/mail/mail_timing.h"
+#include "formgate/mail/send_files.h"
+#include "formgate/request/configuration.h"
+#include "formgate/template/html_escape.h"
+#include "platform/child_process.h"
+#include "platform/directories.h"
+#include "platform/tone.h"
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The child changes directory before it starts the program, so a relative path must not be.
+std::string ExecutablePath(const std::string& program) {
+    if (program.empty() || program.front() == '/') return program;
+    return platform::CurrentDirectory() + "/" + program;
+}
+
+}  // namespace
+
+int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view target,
+                std::chrono::milliseconds pollStep) {
+    std::string outputPath = CreateSendTempFile(job);
+    const std::string& pgpDirectory = TheSettings().pgpDirectory;
+    std::string program = pgpDirectory + kPgpProgram;
+    bool started = false;
+    int error = 0;
+    {
+        Descriptor body(open(bodyPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!body.IsOpen()) AbandonSend(job, "Could Not Open Message File (1)!", {bodyPath, outputPath});
+        Descriptor output(open(outputPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (!output.IsOpen()) AbandonSend(job, "Could Not Open Message File (2)!", {bodyPath, outputPath});
+        Descriptor log(open(kPgpLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+        if (!log.IsOpen()) AbandonSend(job, "Could Not Open PGP Log File!", {bodyPath, outputPath});
+
+        platform::ChildSpec spec;
+        spec.program = ExecutablePath(program);
+        spec.args = {"-feat", std::string(target)};
+        spec.stdin_fd = body.Get();
+        spec.stdout_fd = output.Get();
+        spec.stderr_fd = log.Get();
+        spec.directory = pgpDirectory;
+        platform::ChildProcess child;
+        error = child.Start(spec);
+        started = error == 0;
+        if (started && !child.WaitUntil(std::chrono::steady_clock::now() + pollStep * kPgpPollSteps)) child.Stop();
+    }
+    if (!started) {
+        platform::SoundTone(2600, 1000);
+        std::string command = program + " -feat " + std::string(target);
+        char number[32];
+        std::snprintf(number, sizeof number, "%d", error);
+        // The target is the form's own text: escaped so the page cannot carry its markup.
+        AbandonSend(job, "Error Number (" + std::string(number) + ") (" + EscapeHtml(command) + ")",
+                    {bodyPath, outputPath});
+    }
+    std::remove(bodyPath.c_str());
+    bodyPath = outputPath;
+    return 1;
+}

@@ -1,0 +1,16 @@
+// The temporary files of the send step and the way out when the step cannot go on: the failure
+// page, after the files made so far are removed, so no copy of the form's data stays behind.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct MailJob;
+
+// A new empty file with the prefix "WEB" in the job's temporary directory; ends the request
+// with the failure page when none can be made.
+std::string CreateSendTempFile(const MailJob& job);
+
+// Removes the files, writes the failure page with `message` and ends the request.
+[[noreturn]] void AbandonSend(const MailJob& job, std::string_view message, std::initializer_list<std::string> files);

@@ -1,0 +1,27 @@
+// The send step of a request: the form's data fields become the body file, the composed header
+// the header file, the body is encrypted when the form names a PGP_TARGET, and the SMTP worker
+// delivers the message. Every temporary file of the send is gone afterwards; a failed send ends
+// the request with the failure page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "formgate/mail/mail_timing.h"
+
+struct MailJob;
+
+// The time limit the send step gives the worker (about 150 s of waiting).
+inline constexpr int kSendLimitSeconds = 60;
+inline constexpr int kSendConnectLimitSeconds = 30;
+
+// 0 when DISABLE_MAIL switched the send off, else 1.
+int SendFormMail(MailJob& job, const MailTiming& timing = {});
+
+// Encrypts (when the target is not empty), writes the header file and sends. Always 1.
+int SendComposedMessage(MailJob& job, std::string& bodyPath, std::string_view headerText, std::string_view pgpTarget,
+                        const MailTiming& timing = {});
+
+// The name a recipient sees for an attachment path: what follows its last backslash, else its
+// last slash; the whole path when it has neither or ends in that separator.
+std::string AttachmentName(std::string_view path);

@@ -1,0 +1,16 @@
+// Runs the SMTP conversation of one message on a worker thread and waits for it at most
+// limit x kWorkerWaitsPerSecond + 1 wait steps (about 150 s for 60), waking as soon as it ends.
+// A worker still running then is stopped and joined; the result is 5. The message's header and
+// body files, and a recipient list file made during the send, are deleted in every case.
+#pragma once
+
+#include <span>
+
+#include "formgate/mail/mail_timing.h"
+
+struct AttachmentEntry;
+struct MailJob;
+
+// The worker's exit code (1 sent, 2 to 5 failures; 3 when no thread can be started).
+int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,
+                   const MailTiming& timing = {});

@@ -1,0 +1,18 @@
+// The byte stream of one SMTP conversation as the worker sees it. The socket form lives in
+// socket_connection.h; the reply reader and the senders use only this interface, so they can be
+// driven from memory.
+#pragma once
+
+#include <string_view>
+
+class SmtpConnection {
+public:
+    virtual ~SmtpConnection() = default;
+    // Send failures are not reported: the next reply shows them.
+    virtual void Send(std::string_view bytes) = 0;
+    // Each returns 1 with a byte, 0 when the server has closed the connection, -1 on an error.
+    virtual int PeekByte(char* byte) = 0;
+    virtual int ReceiveByte(char* byte) = 0;
+    // One idle step while waiting for a closed server; false when the worker is being stopped.
+    virtual bool IdleWait() = 0;
+};

@@ -1,0 +1,42 @@
+#include "formgate/mail/smtp_reply.h"
+
+#include <string>
+
+#include "formgate/mail/log_file.h"
+#include "formgate/mail/mail_timing.h"
+#include "formgate/mail/smtp_connection.h"
+#include "formgate/mail/worker_exit.h"
+
+namespace {
+
+// One line up to its LF; after the server has closed, the line ends once the idle steps run out.
+std::string ReadReplyLine(const MailJob& job, SmtpConnection& connection) {
+    std::string line;
+    int idle = 0;
+    while (idle < kReplyIdleSteps) {
+        char byte = 0;
+        if (connection.PeekByte(&byte) == 0) {
+            if (!connection.IdleWait()) EndWorker(kWorkerStopped);
+            ++idle;
+            continue;
+        }
+        if (connection.ReceiveByte(&byte) <= 0) {
+            WriteLog(job, kLogFailure, "Socket Error, Ending Thread\n");
+            EndWorker(kWorkerFailed);
+        }
+        if (line.size() < kMaxReplyLine) line.push_back(byte);
+        if (byte == '\n') break;
+    }
+    return line;
+}
+
+}  // namespace
+
+int ReadReply(const MailJob& job, SmtpConnection& connection) {
+    std::string line;
+    do {
+        line = ReadReplyLine(job, connection);
+        WriteLog(job, kLogDetail, "MS - %s", line.c_str());
+    } while (line.size() >= 4 && line[3] == '-');
+    return !line.empty() && (line[0] == '2' || line[0] == '3') ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+// The SMTP conversation of the worker thread: envelope, connect, greeting, HELO, MAIL FROM, one
+// RCPT TO per listed recipient, the message data and QUIT. Each step logs its progress; the first
+// failure that matters ends the worker with its exit code, and no QUIT is sent then.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "formgate/mail/mail_timing.h"
+
+struct AttachmentEntry;
+struct MailJob;
+class SmtpConnection;
+class SocketConnection;
+
+namespace platform {
+class StopSignal;
+}
+
+// Splits an SMTP setting "host[:port]"; without a valid port the whole text is the host.
+void SplitHostPort(std::string_view setting, int defaultPort, std::string& host, int& port);
+
+// The worker's body: the exit code of the whole conversation (1 sent, 2 to 5 failures).
+int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, platform::StopSignal& stop,
+                   const MailTiming& timing);
+
+// Connects within the job's connect time limit, reads the greeting and says HELO. Always 1.
+int ConnectToServer(const MailJob& job, SocketConnection& connection, std::chrono::milliseconds pollStep);
+
+// MAIL FROM; a refusal ends the worker with exit code 2. Always 1.
+int SendSender(const MailJob& job, std::string_view sender, SmtpConnection& connection);
+
+// RCPT TO for each line of the recipient list file; the number the server accepted.
+int SendRecipients(const MailJob& job, SmtpConnection& connection);
