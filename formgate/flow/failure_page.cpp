@@ -4,10 +4,11 @@
 #include <string>
 
 #include "formgate/mail/log_file.h"
+#include "formgate/request/cgi_request.h"
 #include "formgate/template/page_head.h"
 
 int WriteFailurePage(const MailJob& job, std::string_view message) {
-    WritePageHead(stdout);
+    WritePageHead(TheRequest(), stdout);
     std::fputs("<CENTER>\n", stdout);
     std::fputs("<H1>Form Was Not Processed</H1><P>\n", stdout);
     std::fwrite(message.data(), 1, message.size(), stdout);

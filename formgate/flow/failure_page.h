@@ -6,6 +6,6 @@
 
 struct MailJob;
 
-// Writes the page with `message` (HTML of the system's own, written unchanged) to standard output
+// Writes the page, for TheRequest(), with `message` (HTML of the system's own, written unchanged) to standard output
 // and logs "Quillpost Failed: <message>". Always 1.
 int WriteFailurePage(const MailJob& job, std::string_view message);

@@ -2,7 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "formgate/flow/failure_page.h"
+#include "formgate/flow/recipient_check.h"
+#include "formgate/flow/referrer_check.h"
+#include "formgate/flow/required_fields.h"
+#include "formgate/flow/result_page.h"
+#include "formgate/flow/template_selection.h"
 #include "formgate/mail/log_file.h"
 #include "formgate/mail/mail_job.h"
 #include "formgate/request/cgi_request.h"
@@ -18,6 +25,12 @@ namespace {
     request.DumpEnvironment(stdout);
     std::fputs("</PRE>\n", stdout);
     WriteLog(job, kLogFailure, "VARIABLE DEBUG MODE\n");
+    EndRequest();
+}
+
+// A refused request: the failure page with the reason, and nothing else happens.
+[[noreturn]] void Refuse(const MailJob& job, const char* message) {
+    WriteFailurePage(job, message);
     EndRequest();
 }
 
@@ -38,11 +51,16 @@ void RunRequest() {
 
     if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
 
-    // The checks of the request (referrer, templates, required fields) come here.
+    Settings& settings = TheSettings();
+    if (!CheckReferrer(request, settings)) Refuse(job, kReferrerRefusedMessage);
+    if (!CheckRecipients(request, settings)) Refuse(job, kRecipientRefusedMessage);
+    std::string webTemplatePath;
+    SelectTemplates(request, settings, webTemplatePath);
+    EnforceRequiredFields(request, job);
 
     // The send step comes here.
 
-    // The response page comes here.
+    WriteResultPage(request, webTemplatePath);
 
     EndRequest();
 }

@@ -65,6 +65,7 @@ void ApplyConfiguration(const std::string& iniPath, const std::string& currentDi
     job.smtpHost = text("SMTP", kDefaultSmtpHost);
     settings.allowedReferrers = text("Referers", "");
     settings.defaultRecipient = text("DefaultRecipient", "");
+    settings.allowedRecipients = text("AllowedRecipients", "");
 
     if (!request.HasFormValue("EMAIL") && request.HasFormValue("DEFAULTEMAIL")) {
         request.SetFormValue("EMAIL", request.GetFormValue("DEFAULTEMAIL"));

@@ -16,6 +16,7 @@ struct Settings {
     std::string templateDirectory;
     std::string allowedReferrers;
     std::string defaultRecipient;
+    std::string allowedRecipients;  // addresses and @domain entries the form may mail to
 };
 
 Settings& TheSettings();

@@ -6,6 +6,7 @@
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/html_escape.h"
 #include "formgate/template/text_items.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ constexpr std::array<std::string_view, 11> kListedOutDirectives = {
 };
 
 bool IsListedOutDirective(std::string_view name) {
-    const std::string upper = AsciiUpper(name);
     for (std::string_view directive : kListedOutDirectives) {
-        if (upper == directive) {
+        if (platform::EqualsIgnoreCase(name, directive)) {
             return true;
         }
     }
@@ -28,8 +28,7 @@ bool IsListedOutDirective(std::string_view name) {
 
 }  // namespace
 
-int ListFormFields(std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
-    const CgiRequest& request = TheRequest();
+int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
     auto writeLine = [&](std::string_view name, std::string_view value) {
         const bool html = escaping == FieldEscaping::kHtml;
         const std::string shownName = html ? EscapeHtml(name) : std::string(name);
@@ -51,8 +50,7 @@ int ListFormFields(std::FILE* output, const char* lineFormat, FieldEscaping esca
     return 1;
 }
 
-int CheckRequiredFields(std::string& message) {
-    const CgiRequest& request = TheRequest();
+int CheckRequiredFields(const CgiRequest& request, std::string& message) {
     if (!request.HasFormValue("REQUIRED")) {
         return 0;
     }

@@ -5,7 +5,7 @@
 #include "platform/text_limit.h"
 
 std::string ComposeRecipientLine(std::string_view recipients) {
-    std::string line = "To: ";
+    std::string line(kRecipientLinePrefix);
     const char* separator = "";
     for (std::string_view item : SplitItems(recipients, kAddressSeparators)) {
         line += separator;
@@ -15,10 +15,8 @@ std::string ComposeRecipientLine(std::string_view recipients) {
     return platform::CutText(line, kMaxHeaderLine);
 }
 
-std::string ComposeMailHeader(std::string_view senderName, std::string_view recipientName,
-                              std::string_view subjectName) {
-    const CgiRequest& request = TheRequest();
-
+std::string ComposeMailHeader(const CgiRequest& request, std::string_view senderName,
+                              std::string_view recipientName, std::string_view subjectName) {
     std::string from = "From: ";
     const std::string sender = request.GetFormValue(senderName);
     const auto senderItems = SplitItems(sender, kAddressSeparators);

@@ -8,14 +8,18 @@
 #include <string>
 #include <string_view>
 
+class CgiRequest;
+
 inline constexpr std::size_t kMaxHeaderLine = 1999;
 
 // The characters that separate addresses in the sender and recipient variables.
 inline constexpr std::string_view kAddressSeparators = "\r\n ,;^";
 
 // "From: <first sender item>\nTo: <items>\nSubject: <subject>\n", from the form variables named.
-std::string ComposeMailHeader(std::string_view senderName, std::string_view recipientName,
-                              std::string_view subjectName);
+std::string ComposeMailHeader(const CgiRequest& request, std::string_view senderName,
+                              std::string_view recipientName, std::string_view subjectName);
 
-// The "To: " line (without its line feed) that ComposeMailHeader writes for a recipient value.
+inline constexpr std::string_view kRecipientLinePrefix = "To: ";
+
+// The recipient line (without its line feed) that ComposeMailHeader writes for a value.
 std::string ComposeRecipientLine(std::string_view recipients);

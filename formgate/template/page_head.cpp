@@ -8,8 +8,8 @@
 namespace {
 
 // Writes ` ATTRIBUTE="value"` when the form gives the variable a non-empty value.
-void WriteBodyAttribute(std::FILE* output, std::string_view attribute, std::string_view variable) {
-    const CgiRequest& request = TheRequest();
+void WriteBodyAttribute(const CgiRequest& request, std::FILE* output, std::string_view attribute,
+                        std::string_view variable) {
     if (request.HasFormValue(variable)) {
         std::fprintf(output, " %.*s=\"%s\"", static_cast<int>(attribute.size()), attribute.data(),
                      EscapeHtml(request.GetFormValue(variable)).c_str());
@@ -18,16 +18,16 @@ void WriteBodyAttribute(std::FILE* output, std::string_view attribute, std::stri
 
 }  // namespace
 
-int WritePageHead(std::FILE* output) {
-    if (TheRequest().HasFormValue("FULLHEAD")) {
+int WritePageHead(const CgiRequest& request, std::FILE* output) {
+    if (request.HasFormValue("FULLHEAD")) {
         std::fputs("HTTP/1.0 200 OK\n", output);
     }
     std::fputs("Content-Type: text/html\n\n", output);
     std::fputs("<HTML>\n", output);
     std::fputs("<BODY", output);
-    WriteBodyAttribute(output, "BGCOLOR", "BGCOLOR");
-    WriteBodyAttribute(output, "BACKGROUND", "BGIMAGE");
-    WriteBodyAttribute(output, "TEXT", "TEXTCOLOR");
+    WriteBodyAttribute(request, output, "BGCOLOR", "BGCOLOR");
+    WriteBodyAttribute(request, output, "BACKGROUND", "BGIMAGE");
+    WriteBodyAttribute(request, output, "TEXT", "TEXTCOLOR");
     std::fputs(">\n", output);
     return 1;
 }

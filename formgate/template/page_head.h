@@ -5,5 +5,7 @@
 
 #include <cstdio>
 
+class CgiRequest;
+
 // Always 1.
-int WritePageHead(std::FILE* output);
+int WritePageHead(const CgiRequest& request, std::FILE* output);

@@ -1,0 +1,15 @@
+// The recipient allow-list, which keeps formgate from mailing whomever a form names. Every
+// address of RECIPIENT, and every address of the To line actually composed from it, must be
+// the fallback recipient (DefaultRecipient, else "webmaster"), an address of AllowedRecipients
+// or at one of its "@domain" entries; letter case does not count, a surrounding <...> is removed.
+#pragma once
+
+#include <string_view>
+
+class CgiRequest;
+struct Settings;
+
+inline constexpr const char* kRecipientRefusedMessage = "This request names a recipient that is not allowed.";
+
+// 1 when every recipient is allowed, else 0.
+int CheckRecipients(const CgiRequest& request, const Settings& settings);

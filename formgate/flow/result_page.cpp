@@ -1,0 +1,57 @@
+#include "formgate/flow/result_page.h"
+
+#include <cstdio>
+
+#include "formgate/flow/request_driver.h"
+#include "formgate/request/cgi_request.h"
+#include "formgate/template/form_fields.h"
+#include "formgate/template/html_escape.h"
+#include "formgate/template/page_head.h"
+#include "formgate/template/template_engine.h"
+
+namespace {
+
+[[noreturn]] void WriteTemplatePage(CgiRequest& request, const std::string& webTemplatePath) {
+    if (std::FILE* page = OpenTemplateFile(webTemplatePath)) {
+        request.PrintContentType("text/html");
+        ProcessTemplate(request, page, stdout);
+        std::fclose(page);
+    } else {
+        WritePageHead(request, stdout);
+        std::printf("<H1>Web Template File Not Found</H1><BR>%s\n", EscapeHtml(webTemplatePath).c_str());
+        std::fputs("</BODY></HTML>\n", stdout);
+    }
+    EndRequest();
+}
+
+void WriteBuiltInPage(const CgiRequest& request) {
+    WritePageHead(request, stdout);
+    std::fputs("<H1>Form Sent Successfully</H1>\n", stdout);
+    std::fputs("<P>\n<H2>The Following Information Was Sent:</H2>\n", stdout);
+    std::fputs("<HR>", stdout);
+    std::fputs("<TABLE CELLSPACING=5 WIDTH=80%>", stdout);
+    ListFormFields(request, stdout, kResultRowFormat, FieldEscaping::kHtml);
+    std::fputs("</TABLE>", stdout);
+    std::fputs("<HR>", stdout);
+    if (request.HasFormValue("LINKBACK")) {
+        std::printf("<A HREF=\"%s\">", EscapeHtml(request.GetFormValue("LINKBACK")).c_str());
+        const bool ownText = request.HasFormValue("LINKBACKTEXT");
+        std::fputs(ownText ? EscapeHtml(request.GetFormValue("LINKBACKTEXT")).c_str() : "Back To Site", stdout);
+        std::fputs("</A>\n", stdout);
+    }
+    std::fputs("</BODY>\n</HTML>", stdout);
+}
+
+}  // namespace
+
+int WriteResultPage(CgiRequest& request, const std::string& webTemplatePath) {
+    if (request.HasFormValue("TEMPLATE_WEB")) {
+        WriteTemplatePage(request, webTemplatePath);
+    }
+    if (request.HasFormValue("REDIRECT")) {
+        request.PrintLocation(request.GetFormValue("REDIRECT"));
+        return 1;
+    }
+    WriteBuiltInPage(request);
+    return 1;
+}

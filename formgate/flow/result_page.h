@@ -1,0 +1,11 @@
+// The answer to a processed request, in this priority: the page expanded from the web template
+// (or the "Web Template File Not Found" page), a redirection to REDIRECT, or the built-in page
+// that lists the fields sent. Form values in the built-in pages are HTML-escaped.
+#pragma once
+
+#include <string>
+
+class CgiRequest;
+
+// 1 after a redirection or the built-in page; the template branch ends the process itself.
+int WriteResultPage(CgiRequest& request, const std::string& webTemplatePath);
