@@ -5,7 +5,7 @@
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +33,7 @@ int ChildProcess::Start(const ChildSpec& spec) {
         pid_ = -1;
         return error;
     }
-    pidfd_ = pidfd_open(pid_, 0);
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
     if (pidfd_ < 0) {
         error = errno;
         Stop();

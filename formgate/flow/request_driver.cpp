@@ -12,6 +12,7 @@
 #include "formgate/flow/template_selection.h"
 #include "formgate/mail/log_file.h"
 #include "formgate/mail/mail_job.h"
+#include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 
@@ -58,7 +59,7 @@ void RunRequest() {
     SelectTemplates(request, settings, webTemplatePath);
     EnforceRequiredFields(request, job);
 
-    // The send step comes here.
+    SendFormMail(job);
 
     WriteResultPage(request, webTemplatePath);
 
