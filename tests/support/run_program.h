@@ -1,6 +1,6 @@
 // Runs a program as a web server or a shell would: a given argument list, a complete environment,
 // bytes on standard input and a working directory; captures standard output, standard error and
-// the exit status. Start() and Wait() let a test run many at once.
+// the exit status. Safe to call from several threads at once.
 #pragma once
 
 #include <string>
