@@ -1,0 +1,94 @@
+#include "tools/quantum_encoder/quantum_arithmetic_encoder.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr uint32_t kTop = 0x8000;
+constexpr uint32_t kSecond = 0x4000;
+constexpr uint32_t kRegisterMask = 0xFFFF;
+constexpr std::size_t kCodeRegisterBits = 16;
+
+}  // namespace
+
+void QuantumArithmeticEncoder::Encode(QuantumModel& model, uint32_t symbol) {
+    uint32_t i = 0;
+    while (i < model.symbolCount && model.records[i].symbol != symbol) {
+        ++i;
+    }
+    if (i == model.symbolCount) {
+        throw std::runtime_error("symbol outside the model");
+    }
+    const uint32_t range = high_ - low_ + 1;
+    const uint32_t total = model.records[0].cumFreq;
+    const uint32_t low = low_;
+    high_ = (low + model.records[i].cumFreq * range / total - 1) & kRegisterMask;
+    low_ = (low + model.records[i + 1].cumFreq * range / total) & kRegisterMask;
+    for (;;) {
+        if (((low_ ^ high_) & kTop) == 0) {
+            EmitWithPending(high_ >> 15);
+        } else if ((low_ & kSecond) && !(high_ & kSecond)) {
+            ++pending_;
+            low_ &= kSecond - 1;
+            high_ |= kSecond;
+        } else {
+            break;
+        }
+        low_ = (low_ << 1) & kRegisterMask;
+        high_ = ((high_ << 1) | 1) & kRegisterMask;
+        ++shifts_;
+    }
+    QuantumModelUpdate(model, i);
+}
+
+void QuantumArithmeticEncoder::RawBits(uint32_t value, uint32_t count) {
+    if (count > 0) {
+        raw_.push_back({kCodeRegisterBits + shifts_, value, count});
+    }
+}
+
+void QuantumArithmeticEncoder::EmitWithPending(uint32_t bit) {
+    codeBits_.push_back(static_cast<uint8_t>(bit));
+    for (; pending_ > 0; --pending_) {
+        codeBits_.push_back(static_cast<uint8_t>(bit ^ 1));
+    }
+}
+
+std::vector<uint8_t> QuantumArithmeticEncoder::Finish() {
+    // Two more decided bits put the code value inside the final interval whatever follows them.
+    ++pending_;
+    EmitWithPending((low_ & kSecond) ? 1 : 0);
+    // The decoder keeps 16 code bits ahead of the interval it has used.
+    if (codeBits_.size() < kCodeRegisterBits + shifts_) {
+        codeBits_.resize(kCodeRegisterBits + shifts_, 0);
+    }
+
+    std::vector<uint8_t> bytes;
+    uint32_t partial = 0;
+    uint32_t filled = 0;
+    auto put = [&](uint32_t bit) {
+        partial = (partial << 1) | bit;
+        if (++filled == 8) {
+            bytes.push_back(static_cast<uint8_t>(partial));
+            partial = 0;
+            filled = 0;
+        }
+    };
+    std::size_t nextRaw = 0;
+    for (std::size_t i = 0; i <= codeBits_.size(); ++i) {
+        for (; nextRaw < raw_.size() && raw_[nextRaw].codeBitIndex == i; ++nextRaw) {
+            for (uint32_t b = raw_[nextRaw].count; b-- > 0;) {
+                put((raw_[nextRaw].value >> b) & 1);
+            }
+        }
+        if (i < codeBits_.size()) {
+            put(codeBits_[i]);
+        }
+    }
+    while (filled != 0) {
+        put(0);
+    }
+
+    *this = QuantumArithmeticEncoder{};
+    return bytes;
+}
