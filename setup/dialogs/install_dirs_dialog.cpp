@@ -1,0 +1,64 @@
+#include "setup/dialogs/install_dirs_dialog.h"
+
+#include "setup/dialogs/choose_folder.h"
+#include "setup/flow/setup_paths.h"
+
+namespace setup {
+namespace {
+
+constexpr int kWidth = 74;
+constexpr int kHeight = 21;
+// What a cancelled first choice gives: the root of the file system.
+constexpr const char* kNoFolderChosen = "/";
+
+}  // namespace
+
+InstallDirsDialog::InstallDirsDialog(std::string productTitle)
+    : ui::Dialog("Installing %s", kWidth, kHeight), productTitle_(std::move(productTitle)) {
+    using ui::ControlKind;
+    AddControl({kContinue, ControlKind::kDefaultPushButton, "Continue", 44, kHeight - 2, 12, 1, false});
+    AddControl({kInstructions, ControlKind::kReadOnlyText, "", 1, 0, kWidth - 2, 9, true});
+    AddControl({kExit, ControlKind::kPushButton, "Exit", 58, kHeight - 2, 8, 1, true});
+    AddControl({kChooseExe, ControlKind::kPushButton, "Choose..", 60, 11, 12, 1, true});
+    AddControl({kChooseSamples, ControlKind::kPushButton, "Choose..", 60, 15, 12, 1, true});
+    AddControl({kExeDir, ControlKind::kSunkenStatic, "", 2, 11, 56, 1, true});
+    AddControl({kSamplesDir, ControlKind::kSunkenStatic, "", 2, 15, 56, 1, true});
+    AddControl({ui::kNoId, ControlKind::kStatic, "Executables/Documentation Directory:", 2, 10, 40, 1, true});
+    AddControl({ui::kNoId, ControlKind::kStatic, "Samples Directory:", 2, 14, 40, 1, true});
+}
+
+void InstallDirsDialog::FieldsToControls() {
+    SetText(kExeDir, exeDir);
+    SetText(kInstructions, instructions);
+    SetText(kSamplesDir, samplesDir);
+}
+
+void InstallDirsDialog::OnInitDialog() {
+    FieldsToControls();
+    SetCaption(productTitle_);
+    // Each showing starts from the template, where Continue is disabled.
+    EnableControl(kContinue, !exeDir.empty());
+    if (!exeDir.empty()) SetFocus(kContinue);
+    SetFocus(kChooseExe);
+}
+
+void InstallDirsDialog::ChooseInto(std::string& pathBuffer, std::string& field, const std::string& subdir) {
+    std::optional<std::string> chosen = ChooseFolder(pathBuffer, "Please choose a location for installation.",
+                                                     kInstallDirsChooserFlags);
+    field = AppendSubdirectory(chosen.value_or(kNoFolderChosen), subdir);
+    FieldsToControls();
+    EnableControl(kContinue, true);
+    SetFocus(kContinue);
+}
+
+void InstallDirsDialog::OnCommand(int id) {
+    switch (id) {
+        case kChooseExe: ChooseInto(exeBuffer_, exeDir, installSubdir); break;
+        case kChooseSamples: ChooseInto(samplesBuffer_, samplesDir, "Samples"); break;
+        case kContinue: EndDialog(kContinue); break;  // the path fields are not editable
+        case kExit: EndDialog(kExit); break;
+        default: break;
+    }
+}
+
+}  // namespace setup

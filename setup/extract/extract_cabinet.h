@@ -1,0 +1,21 @@
+// Extraction of one cabinet into a directory with setup's callbacks, and the measuring of the
+// product's cabinets for the progress total. Both directories are changed in place to end in a
+// separator; the progress window (if any) keeps its position and gets the total anew.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace setup {
+
+// False for an empty text, which stays empty. Otherwise trailing white space goes and a '/' is
+// appended unless the text ends in one.
+bool EnsureTrailingBackslash(std::string& text);
+
+// True when the reader walked the whole cabinet sourceDir + cabinetName into targetDir.
+bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir);
+
+// The summed sizes of the files stored in the cabinet, 0 when it cannot be read.
+int64_t MeasureCabinetBytes(const std::string& cabinetName, const std::string& sourceDir);
+
+}  // namespace setup

@@ -1,0 +1,169 @@
+#include "setup/flow/installation.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "setup/extract/extract_cabinet.h"
+#include "setup/extract/extraction_host.h"
+#include "setup/flow/ini_file.h"
+#include "setup/flow/install_texts.h"
+#include "setup/flow/setup_paths.h"
+#include "setup/sys/setup_platform.h"
+
+namespace setup {
+namespace {
+
+constexpr const char* kProductTitle = "Quillpost Lite 1.01";
+constexpr const char* kInstallSubdir = "QPLite";
+constexpr const char* kMainCabinet = "QPLITE.CAB";
+constexpr const char* kSamplesCabinet = "Samples.cab";
+constexpr const char* kInstallCaption = "Quillpost Lite 1.01 Installation";
+constexpr std::size_t kTemplateDirCapacity = 25;
+constexpr unsigned kDonePauseMs = 1000;
+
+class Installation {
+public:
+    explicit Installation(InstallerUi& ui) : ui_(ui), host_(TheExtractionHost()) {}
+    ~Installation() { host_.progress = nullptr; }
+
+    void Run();
+
+private:
+    bool Ask(const std::string& text, const std::string& caption, MessageIcon icon) {
+        return ui_.ShowMessageBox({text, caption, MessageButtons::kYesNo, icon}) != kIdNo;
+    }
+    bool AcceptExisting(const std::string& path) {
+        return Ask("Directory '" + path + "' already exists!\nDo You Want To Continue With This Directory?",
+                   kInstallCaption, MessageIcon::kQuestion);
+    }
+    void ReportCreateError(const std::string& path, int code) {
+        ui_.ShowMessageBox({"Error Creating '" + path + "'!\n[Error Code: " + std::to_string(code) + "]",
+                            std::string(kInstallCaption) + " Warning", MessageButtons::kOk, MessageIcon::kStop});
+    }
+    // Creates a directory the user chose; false to go back to the directories dialog.
+    bool CreateChosenDirectory(const std::string& path);
+    bool CreateTemplateDirs();
+    void ExtractWithProgress();
+    void DestroyProgress() {
+        host_.progress = nullptr;
+        progress_.reset();
+    }
+    bool RunDirectoriesLoop();
+    void FinishWithSettings();
+
+    InstallerUi& ui_;
+    ExtractionHost& host_;
+    std::string sourceDir_;
+    std::string cabinetName_;
+    std::array<std::string, kTemplateDirCapacity> templateDirs_;
+    std::size_t templateDirCount_ = 0;
+    std::string exeDir_;
+    std::string samplesDir_;
+    std::unique_ptr<ExtractProgressDialog> progress_;
+};
+
+bool Installation::CreateChosenDirectory(const std::string& path) {
+    int code = CreateDirectoryLevel(path);
+    if (code == kErrorAlreadyExists) return AcceptExisting(path);
+    if (code != 0) {
+        ReportCreateError(path, code);
+        return false;
+    }
+    return true;
+}
+
+bool Installation::CreateTemplateDirs() {
+    for (std::size_t i = 0; i < templateDirCount_; ++i) {
+        std::string path = host_.targetDir + "/" + templateDirs_[i];
+        int code = CreateDirectoryLevel(path);
+        if (code != 0 && code != kErrorAlreadyExists) {
+            ReportCreateError(path, code);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Installation::ExtractWithProgress() {
+    progress_->Show();
+    bool extracted = ExtractCabinet(cabinetName_, sourceDir_, host_.targetDir);
+    ui_.ExtractionFinished(cabinetName_, extracted);
+    const std::string done = "Done...";
+    progress_->SetProgress(&done, ExtractProgressDialog::kUnchanged, ExtractProgressDialog::kUnchanged);
+    PauseMilliseconds(kDonePauseMs);
+    progress_->Hide();
+}
+
+bool Installation::RunDirectoriesLoop() {
+    for (;;) {
+        if (!ui_.ShowInstallDirs(exeDir_, samplesDir_)) {
+            if (Ask("Setup is not complete.  Are you sure you want to cancel?", "Exit Setup", MessageIcon::kWarning))
+                return false;
+            continue;
+        }
+        host_.targetDir = exeDir_;
+        if (!CreateChosenDirectory(host_.targetDir) || !CreateTemplateDirs()) continue;
+
+        progress_ = ui_.CreateProgressDialog();
+        host_.progress = progress_.get();
+        ExtractWithProgress();
+        templateDirCount_ = 0;
+
+        host_.targetDir = samplesDir_;
+        if (CreateChosenDirectory(host_.targetDir)) return true;
+        DestroyProgress();
+    }
+}
+
+void Installation::FinishWithSettings() {
+    std::string smtpServer;
+    std::string defaultRecipient;
+    if (!ui_.ShowIniSettings(smtpServer, defaultRecipient)) {
+        ui_.ShowMessageBox(ApplicationMessage("Setup did not finish correctly.", MessageButtons::kOk, MessageIcon::kStop));
+        return;
+    }
+    std::string iniPath = exeDir_ + "/QUILPT.INI";
+    std::string failure;
+    if (!WriteSetupIniFile(iniPath, smtpServer, defaultRecipient, failure))
+        ui_.ShowMessageBox({IniFailureText(iniPath, failure), kInstallCaption, MessageButtons::kOk, MessageIcon::kStop});
+    ui_.ShowMessageBox({"Installation has been successfully completed! Click OK to view the README file.\n",
+                        "Quillpost Lite Installation", MessageButtons::kOk, MessageIcon::kInformation});
+    ui_.ShowReadme(exeDir_ + "/README.TXT");
+}
+
+void Installation::Run() {
+    if (unsigned long code = QueryOsVersion(); code != 0)
+        ui_.ShowMessageBox({"Error returned from GetVersionEx(): " + std::to_string(code), "Version Error",
+                            MessageButtons::kOk, MessageIcon::kWarning});
+    ui_.PrepareWindows();
+    if (!Ask("Do you wish to unarchive Quillpost Lite now?", "Quillpost Lite Installation", MessageIcon::kQuestion))
+        return;
+    sourceDir_ = StripFileName(RunningProgramPath());
+    cabinetName_ = kMainCabinet;
+    templateDirs_[0] = "Harlon";
+    templateDirs_[1] = "Harlon/Templates";
+    templateDirs_[2] = "Harlon/Templates/Mailer";
+    templateDirs_[3] = "Harlon/Templates/Parcelry";
+    templateDirCount_ = 4;
+    if (!ui_.ShowLicense()) return;
+
+    int64_t payloadBytes = MeasureCabinetBytes(kMainCabinet, sourceDir_) + MeasureCabinetBytes(kSamplesCabinet, sourceDir_);
+    host_.extractTotalBytes = payloadBytes > 0 ? payloadBytes : kDefaultExtractTotalBytes;
+
+    ui_.PrepareInstallDirs({kProductTitle, kInstallSubdir, InstallDirsInstructions()});
+    if (!RunDirectoriesLoop()) return;
+
+    cabinetName_ = kSamplesCabinet;
+    ExtractWithProgress();
+    FinishWithSettings();
+}
+
+}  // namespace
+
+void RunInstallation(InstallerUi& ui) {
+    Installation installation(ui);
+    installation.Run();
+}
+
+}  // namespace setup

@@ -1,0 +1,215 @@
+#include "setup/ui/dialog.h"
+
+#include <newt.h>
+
+#include "platform/text_limit.h"
+#include "setup/ui/screen.h"
+
+namespace setup::ui {
+namespace {
+
+// Short enough that typing and focus moves show their effect at once, long enough to stay idle.
+constexpr int kPollMs = 100;
+
+std::string UnixLines(const std::string& text) {
+    std::string lines;
+    for (char c : text)
+        if (c != '\r') lines += c;
+    return lines;
+}
+
+bool IsButton(ControlKind kind) { return kind == ControlKind::kPushButton || kind == ControlKind::kDefaultPushButton; }
+
+// A disabled button keeps its place but shows no brackets, so it reads as text, not as a button.
+std::string DisabledButtonText(const std::string& text) { return "  " + WithoutAccelerators(text) + "  "; }
+
+}  // namespace
+
+std::string WithoutAccelerators(const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+Dialog::Dialog(std::string caption, int width, int height) : caption_(std::move(caption)), width_(width), height_(height) {}
+
+Dialog::~Dialog() { DestroyForm(); }
+
+void Dialog::AddControl(const ControlSpec& spec) { controls_.push_back({spec}); }
+
+Dialog::Control* Dialog::Find(int id) {
+    for (Control& control : controls_)
+        if (control.spec.id == id && id != kNoId) return &control;
+    return nullptr;
+}
+
+const Dialog::Control* Dialog::Find(int id) const { return const_cast<Dialog*>(this)->Find(id); }
+
+void Dialog::SetText(int id, const std::string& text) {
+    Control* control = Find(id);
+    if (control == nullptr) return;
+    control->spec.text = text;
+    if (control->component != nullptr) PushToComponent(*control);
+}
+
+std::string Dialog::GetText(int id) const {
+    const Control* control = Find(id);
+    return control == nullptr ? std::string() : control->spec.text;
+}
+
+void Dialog::EnableControl(int id, bool enabled) {
+    Control* control = Find(id);
+    if (control == nullptr || control->spec.enabled == enabled) return;
+    control->spec.enabled = enabled;
+    rebuild_ = true;
+}
+
+bool Dialog::IsEnabled(int id) const {
+    const Control* control = Find(id);
+    return control != nullptr && control->spec.enabled;
+}
+
+void Dialog::SetFocus(int id) {
+    Control* control = Find(id);
+    if (control == nullptr || !control->spec.enabled) return;
+    bool changed = focusId_ != id;
+    focusId_ = id;
+    if (form_ != nullptr && control->component != nullptr) newtFormSetCurrent(form_, control->component);
+    if (changed) OnSetFocus(id);
+}
+
+void Dialog::EndDialog(int result) {
+    result_ = result;
+    running_ = false;
+}
+
+void Dialog::OnCommand(int id) {
+    if (id == 1 || id == kCancelCommand) EndDialog(id);
+}
+
+void Dialog::PushToComponent(Control& control) {
+    const ControlSpec& spec = control.spec;
+    switch (spec.kind) {
+        case ControlKind::kEdit:
+            newtEntrySet(control.component, spec.text.c_str(), 1);
+            break;
+        case ControlKind::kReadOnlyText:
+            newtTextboxSetText(control.component, UnixLines(spec.text).c_str());
+            break;
+        case ControlKind::kStatic:
+        case ControlKind::kSunkenStatic:
+            if (spec.height > 1)
+                newtTextboxSetText(control.component, UnixLines(spec.text).c_str());
+            else if (spec.kind == ControlKind::kSunkenStatic)
+                newtLabelSetText(control.component, ("[" + platform::CutText(spec.text, spec.width - 2) + "]").c_str());
+            else
+                newtLabelSetText(control.component, platform::CutText(spec.text, spec.width).c_str());
+            break;
+        default:
+            break;  // a button's text is fixed when it is built
+    }
+}
+
+void Dialog::BuildForm() {
+    DestroyForm();
+    form_ = newtForm(nullptr, nullptr, 0);
+    for (Control& control : controls_) {
+        const ControlSpec& spec = control.spec;
+        newtComponent component;
+        if (IsButton(spec.kind)) {
+            component = spec.enabled ? newtCompactButton(spec.left, spec.top, WithoutAccelerators(spec.text).c_str())
+                                     : newtLabel(spec.left, spec.top, DisabledButtonText(spec.text).c_str());
+        } else if (spec.kind == ControlKind::kEdit) {
+            component = newtEntry(spec.left, spec.top, spec.text.c_str(), spec.width, nullptr, NEWT_FLAG_SCROLL);
+        } else if (spec.kind == ControlKind::kReadOnlyText || spec.height > 1) {
+            int flags = NEWT_FLAG_WRAP | (spec.kind == ControlKind::kReadOnlyText ? NEWT_FLAG_SCROLL : 0);
+            component = newtTextbox(spec.left, spec.top, spec.width, spec.height, flags);
+        } else {
+            component = newtLabel(spec.left, spec.top, std::string(spec.width, ' ').c_str());
+        }
+        control.component = component;
+        PushToComponent(control);
+        newtFormAddComponent(form_, component);
+    }
+    newtFormAddHotKey(form_, NEWT_KEY_ENTER);
+    newtFormAddHotKey(form_, NEWT_KEY_ESCAPE);
+    newtFormSetTimer(form_, kPollMs);
+    if (Control* focused = Find(focusId_); focused != nullptr && focused->spec.enabled)
+        newtFormSetCurrent(form_, focused->component);
+    rebuild_ = false;
+}
+
+void Dialog::DestroyForm() {
+    if (form_ == nullptr) return;
+    newtFormDestroy(form_);
+    form_ = nullptr;
+    for (Control& control : controls_) control.component = nullptr;
+}
+
+int Dialog::IdOf(newtComponent_struct* component) const {
+    for (const Control& control : controls_)
+        if (control.component == component) return control.spec.id;
+    return kNoId;
+}
+
+void Dialog::PullChanges() {
+    for (Control& control : controls_) {
+        if (control.spec.kind != ControlKind::kEdit || control.component == nullptr) continue;
+        std::string value = newtEntryGetValue(control.component);
+        if (value == control.spec.text) continue;
+        control.spec.text = value;
+        OnEditChange(control.spec.id);
+    }
+    int current = IdOf(newtFormGetCurrent(form_));
+    if (current != kNoId && current != focusId_) {
+        focusId_ = current;
+        OnSetFocus(current);
+    }
+}
+
+void Dialog::HandleEnter() {
+    const Control* focused = Find(focusId_);
+    if (focused != nullptr && IsButton(focused->spec.kind) && focused->spec.enabled) {
+        OnCommand(focused->spec.id);
+        return;
+    }
+    for (const Control& control : controls_) {
+        if (control.spec.kind == ControlKind::kDefaultPushButton) {
+            if (control.spec.enabled) OnCommand(control.spec.id);
+            return;
+        }
+    }
+}
+
+int Dialog::DoModal() {
+    EnterModal();
+    running_ = true;
+    rebuild_ = true;
+    OnInitDialog();
+    newtCenteredWindow(width_, height_, caption_.c_str());
+    while (running_) {
+        if (rebuild_) BuildForm();
+        newtExitStruct exit{};
+        newtFormRun(form_, &exit);
+        PullChanges();
+        if (exit.reason == newtExitStruct::NEWT_EXIT_COMPONENT) {
+            int id = IdOf(exit.u.co);
+            if (Control* control = Find(id); control != nullptr && IsButton(control->spec.kind)) OnCommand(id);
+        } else if (exit.reason == newtExitStruct::NEWT_EXIT_HOTKEY) {
+            if (exit.u.key == NEWT_KEY_ENTER)
+                HandleEnter();
+            else
+                OnCommand(kCancelCommand);  // Escape, or the F12 that newt gives every form
+        }
+    }
+    DestroyForm();
+    newtPopWindow();
+    newtRefresh();
+    LeaveModal();
+    return result_;
+}
+
+}  // namespace setup::ui

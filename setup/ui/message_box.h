@@ -1,0 +1,16 @@
+// Message boxes of the dialog layer: the text wrapped to the screen, the icon shown as a marker
+// word at the top, and OK or Yes and No. Escape answers OK in an OK box and does nothing in a
+// Yes/No box, which has no cancel.
+#pragma once
+
+#include "setup/flow/message_request.h"
+
+namespace setup::ui {
+
+// Returns kIdOk, kIdYes or kIdNo.
+int RunMessageBox(const MessageRequest& message);
+
+// The marker word that stands for the icon, e.g. "[!] Warning".
+const char* IconMarker(MessageIcon icon);
+
+}  // namespace setup::ui

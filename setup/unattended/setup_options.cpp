@@ -1,0 +1,95 @@
+#include "setup/unattended/setup_options.h"
+
+#include <cstring>
+
+namespace setup {
+namespace {
+
+struct ValueOption {
+    const char* name;
+    std::string SetupOptions::*field;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--exe-dir", &SetupOptions::exeDir},
+    {"--samples-dir", &SetupOptions::samplesDir},
+    {"--smtp", &SetupOptions::smtpServer},
+    {"--recipient", &SetupOptions::defaultRecipient},
+};
+
+bool CheckUnattended(const SetupOptions& options, std::string& error) {
+    for (const ValueOption& option : kValueOptions) {
+        if ((options.*option.field).empty()) {
+            error = std::string("--unattended needs ") + option.name + " with a value";
+            return false;
+        }
+    }
+    if (!options.acceptLicense) {
+        error = "--unattended needs --accept-license: read the licence shown by the interactive setup first";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseSetupOptions(int argc, char** argv, SetupOptions& options, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            options.help = true;
+            return true;
+        }
+        if (std::strcmp(arg, "--unattended") == 0) {
+            options.unattended = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--accept-license") == 0) {
+            options.acceptLicense = true;
+            continue;
+        }
+        const ValueOption* match = nullptr;
+        for (const ValueOption& option : kValueOptions)
+            if (std::strcmp(arg, option.name) == 0) match = &option;
+        if (match == nullptr) {
+            error = std::string("unknown option '") + arg + "'";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = std::string(match->name) + " needs a value";
+            return false;
+        }
+        options.*match->field = argv[++i];
+    }
+    bool anySetting = options.acceptLicense;
+    for (const ValueOption& option : kValueOptions) anySetting = anySetting || !(options.*option.field).empty();
+    if (!options.unattended && anySetting) {
+        error = "the settings options need --unattended";
+        return false;
+    }
+    return !options.unattended || CheckUnattended(options, error);
+}
+
+std::string SetupUsage() {
+    return "Usage: setup\n"
+           "       setup --unattended --exe-dir DIR --samples-dir DIR --smtp HOST --recipient ADDR --accept-license\n"
+           "\n"
+           "Installs Quillpost Lite from QPLITE.CAB and Samples.cab, which lie next to this program.\n"
+           "\n"
+           "Without options setup runs in the terminal: it asks for confirmation, shows the licence,\n"
+           "lets you choose a folder for the programs (QPLite is created in it) and one for the\n"
+           "sample forms (Samples is created in it), extracts both cabinets, asks for the mail\n"
+           "server and the default recipient, writes QUILPT.INI and shows README.TXT.\n"
+           "Keys: Tab moves between controls, Enter presses a button, Escape cancels a dialog.\n"
+           "\n"
+           "With --unattended the same installation runs without dialogs:\n"
+           "  --exe-dir DIR       folder that receives the QPLite directory\n"
+           "  --samples-dir DIR   folder that receives the Samples directory\n"
+           "  --smtp HOST         mail server written as SMTP (HOST or HOST:PORT)\n"
+           "  --recipient ADDR    address written as DefaultRecipient\n"
+           "  --accept-license    accepts the licence agreement\n"
+           "Existing directories are accepted, every message goes to standard output, and the exit\n"
+           "status is 0 when everything was installed, 1 when something failed, 2 for bad options.\n";
+}
+
+}  // namespace setup
