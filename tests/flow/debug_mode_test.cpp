@@ -87,7 +87,7 @@ TEST(DebugMode, DumpsBothMapsLogsAndEndsWithStatusOne) {
 
 TEST(DebugMode, EmptyDebugValueCountsAsAbsentButConfigurationStillRuns) {
     fgtest::TempDir dir;
-    CgiRun cgi{"[Quillpost]\nLOGFILE=cgi.log\nReceiptNumber=7\n", {"QUERY_STRING=DEBUG_VARIABLES=&RECEIPT_NUMBER=1"},
+    CgiRun cgi{"[Quillpost]\nLOGFILE=cgi.log\nReceiptNumber=7\n", {"QUERY_STRING=DEBUG_VARIABLES=&RECEIPT_NUMBER=1&DISABLE_MAIL=1"},
                ""};
     fgtest::ProgramResult result = fgtest::RunProgram(fgtest::FormgateRun(dir, cgi));
     EXPECT_EQ(result.output.find("<PRE>"), std::string::npos) << result.output;
