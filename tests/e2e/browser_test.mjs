@@ -31,7 +31,7 @@ function findOnPath(name) {
 function startStack() {
   fs.rmSync(workDir, { recursive: true, force: true });
   fs.mkdirSync(screenshots, { recursive: true });
-  stack = spawn(python, [path.join(here, 'stack.py'), 'serve', '--test-forms',
+  stack = spawn(python, [path.join(here, 'stack.py'), 'serve', '--json', '--test-forms',
     '--bin-dir', binDir, '--root', path.join(workDir, 'tree')], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     const lines = createInterface({ input: stack.stdout });
@@ -42,6 +42,12 @@ function startStack() {
 
 function mails() {
   return JSON.parse(execFileSync(python, [path.join(here, 'maildir_reader.py'), info.maildir], { encoding: 'utf8' }));
+}
+
+// Failure pages each leave one level-1 entry in formgate's log.
+function loggedFailures() {
+  const log = fs.existsSync(info.log) ? fs.readFileSync(info.log, 'latin1') : '';
+  return (log.match(/\|\d{5,}\] Quillpost Failed: /g) || []).length;
 }
 
 function header(mail, name) {
@@ -165,7 +171,7 @@ test('a GET with TEMPLATE_WEB gets the template page with the visitor\'s values 
 
 const refusals = [
   {
-    form: 'callback', shot: 'callback-missing-field', fill: (f) => f.locator('[name=name]').fill('Cy'),
+    form: 'callback', shot: 'callback-missing-field', logged: 1, fill: (f) => f.locator('[name=name]').fill('Cy'),
     expect: async () => {
       assert.equal(await page.locator('h1').textContent(), 'Form Was Not Processed');
       const text = await page.locator('center').innerText();
@@ -175,14 +181,14 @@ const refusals = [
     },
   },
   {
-    form: 'newsletter', shot: 'newsletter-redirect', fill: async () => {},
+    form: 'newsletter', shot: 'newsletter-redirect', logged: 0, fill: async () => {},
     expect: async () => {
       assert.equal(new URL(page.url()).pathname, '/e2e/missing.html');
       assert.equal(await page.locator('#missing').count(), 1);
     },
   },
   {
-    form: 'relay', shot: 'relay-refused', fill: (f) => f.locator('[name=text]').fill('buy now'),
+    form: 'relay', shot: 'relay-refused', logged: 1, fill: (f) => f.locator('[name=text]').fill('buy now'),
     expect: async () => {
       assert.equal(await page.locator('h1').textContent(), 'Form Was Not Processed');
       assert.match(await page.locator('center').innerText(), /This request names a recipient that is not allowed\./);
@@ -190,11 +196,12 @@ const refusals = [
   },
 ];
 
-for (const { form, shot, fill, expect } of refusals) {
+for (const { form, shot, logged, fill, expect } of refusals) {
   test(`the ${form} form is refused with its page and sends no mail`, async () => {
-    const before = mails().length;
+    const [before, failuresBefore] = [mails().length, loggedFailures()];
     await submit(form, shot, fill);
     await expect();
     assert.equal(mails().length, before, 'no mail for a refused request');
+    assert.equal(loggedFailures(), failuresBefore + logged);
   });
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The mail server stopped while clients submit, then started again on the same port.
 
-Submissions while it is down get the failure page and a log entry; none is held beyond the send
-step's time limit; every success page has exactly one mail; after the restart every submission
-succeeds again.
+Conversations cut by the stop and submissions while it is down get the failure page and a log
+entry; none is held beyond the send step's time limit (a cut conversation waits out the reply's
+idle limit of about 30 s); every success page has exactly one mail; after the restart every
+submission succeeds again.
 Usage: fault_test.py BIN_DIR WORK_DIR
 """
 import shutil
@@ -20,10 +21,12 @@ from stack import Stack
 
 CLIENTS = 3
 UP_SECONDS = 1.0
-DOWN_SECONDS = 2.0
+WHILE_DOWN = 5
 AFTER_RESTART = 5
-# The send step's limit is about 150 s; a server that dies mid-reply costs its idle wait of about 30 s.
+# The send step's limit is about 150 s.
 LIMIT_SECONDS = 152
+# A refused connection is answered at once.
+REFUSED_SECONDS = 5
 
 
 def refs_received(stack: Stack) -> Counter:
@@ -50,23 +53,21 @@ def main() -> int:
             t.start()
         time.sleep(UP_SECONDS)
         stack.stop_mail()
-        stopped_at = time.monotonic()
-        time.sleep(DOWN_SECONDS)
+        down = [submit(stack.url, f"down-{i}", fields) for i in range(WHILE_DOWN)]
         stack.start_mail()
-        restarted_at = time.monotonic()
         stop.set()
         for t in threads:
             t.join()
-        print(f"mail server down for {restarted_at - stopped_at:.1f} s; the clients' last answers came "
-              f"{time.monotonic() - restarted_at:.1f} s after the restart", flush=True)
-
         after = [submit(stack.url, f"after-{i}", fields) for i in range(AFTER_RESTART)]
-        outcomes = Counter(a.outcome for a in answers)
-        print(f"during the run: {dict(outcomes)}; slowest answer {max(a.seconds for a in answers):.2f} s", flush=True)
 
-        assert outcomes["other"] == 0, [a.page[:300] for a in answers if a.outcome == "other"][:2]
-        assert outcomes["failed"] > 0, "submissions while the server was down got the failure page"
+        during = Counter(a.outcome for a in answers)
+        print(f"clients during the stop: {dict(during)}, slowest {max(a.seconds for a in answers):.2f} s; "
+              f"while down: {dict(Counter(a.outcome for a in down))}, slowest {max(a.seconds for a in down):.2f} s",
+              flush=True)
+        assert during["other"] == 0, [a.page[:300] for a in answers if a.outcome == "other"][:2]
         assert max(a.seconds for a in answers) < LIMIT_SECONDS, "no submission held beyond the limit"
+        assert all(a.outcome == "failed" and a.seconds < REFUSED_SECONDS for a in down), \
+            "submissions while the server is down get the failure page at once"
         assert all(a.outcome == "sent" for a in after), "every submission after the restart succeeds"
 
         received = refs_received(stack)
@@ -75,9 +76,10 @@ def main() -> int:
         assert all(n == 1 for n in received.values()), "no mail arrives twice"
 
         entries = read_entries(stack.log_file)
+        failed_pages = during["failed"] + len(down)
         failed_entries = count(entries, "Quillpost Failed: Error Sending Email!")
-        assert failed_entries == outcomes["failed"], f"{failed_entries} failure entries for {outcomes['failed']} pages"
-        assert count(entries, "Could not connect to server") > 0, "the refused connections are logged"
+        assert failed_entries == failed_pages, f"{failed_entries} failure entries for {failed_pages} pages"
+        assert count(entries, "Could not connect to server") == len(down), "the refused connections are logged"
     print("fault test passed")
     return 0
 

@@ -4,7 +4,7 @@ a local SMTP server.
 
 Everything runs from the tree, on 127.0.0.1 and free ports, as child processes of this one that are
 stopped by their process ids; nothing is started as a system service. As a program (`serve`) it
-prints what it started as one JSON line and runs until SIGINT or SIGTERM.
+prints what it started (or one JSON line) and runs until SIGINT or SIGTERM.
 """
 import argparse
 import json
@@ -190,6 +190,13 @@ $HTTP["url"] == "{CGI_URL}" {{
                 "web_pid": self.web_server.pid if self.web_server else None,
                 "mail_pid": self.mail_server.pid if self.mail_server else None}
 
+    def describe(self) -> str:
+        return (f"Sample forms:   {self.url}/\n"
+                f"formgate:       {self.url}{CGI_URL} (installed in {self.exe_dir})\n"
+                f"Settings:       {self.ini_path}\n"
+                f"Mail received:  {self.maildir} (SMTP server on 127.0.0.1:{self.mail_port})\n"
+                f"formgate log:   {self.log_file} (web server logs beside it)\n")
+
     def __enter__(self):
         self.start()
         return self
@@ -208,7 +215,7 @@ def serve(args) -> int:
     signal.signal(signal.SIGTERM, _interrupt)
     try:
         stack.start()
-        print(json.dumps(stack.info()), flush=True)
+        print(json.dumps(stack.info()) if args.json else stack.describe() + "Press Ctrl-C to stop.", flush=True)
         while True:
             signal.pause()
     except KeyboardInterrupt:
@@ -226,5 +233,6 @@ if __name__ == "__main__":
     parser.add_argument("--bin-dir", required=True, help="the build's bin directory (setup and its cabinets)")
     parser.add_argument("--root", required=True, help="the tree to install into (made if absent)")
     parser.add_argument("--show-mail", action="store_true", help="print every message received")
+    parser.add_argument("--json", action="store_true", help="announce the stack as one JSON line")
     parser.add_argument("--test-forms", action="store_true", help="also serve the browser test's forms")
     sys.exit(serve(parser.parse_args()))
