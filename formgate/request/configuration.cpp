@@ -20,16 +20,15 @@ void AdvanceReceiptCounter(const std::string& iniPath, MailJob& job, CgiRequest&
         return;
     }
     platform::FileLock lock(iniPath);
-    if (!lock.Held()) {
-        WriteLog(job, kLogFailure, "Receipt counter not advanced: %s\n", lock.Error().c_str());
-    }
     int number = platform::ReadProfileInt(iniPath, kIniSection, "ReceiptNumber", 1);
     request.SetFormValue("RECEIPT_NUMBER", std::to_string(number));
-    std::string error;
-    if (lock.Held() && !platform::WriteProfileString(iniPath, kIniSection, "ReceiptNumber",
-                                                     std::to_string(int64_t{number} + 1), error)) {
-        WriteLog(job, kLogFailure, "Receipt counter not advanced: %s\n", error.c_str());
+    std::string error = lock.Error();
+    if (lock.Held() && platform::WriteProfileString(iniPath, kIniSection, "ReceiptNumber",
+                                                    std::to_string(int64_t{number} + 1), error)) {
+        return;
     }
+    WriteLog(job, kLogFailure, "Receipt number %d handed out, but the counter was not advanced: %s\n", number,
+             error.c_str());
 }
 
 }  // namespace

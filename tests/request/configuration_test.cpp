@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "formgate/mail/mail_job.h"
 #include "platform/profile.h"
 #include "tests/support/file_io.h"
@@ -28,8 +30,12 @@ Applied Apply(const fgtest::TempDir& dir, const char* ini, std::vector<std::pair
     for (const auto& [name, value] : form) request.SetFormValue(name, value);
     Applied applied;
     InitMailJob(&applied.job);
-    applied.job.logFile = dir / "unused.log";
+    // The default log file is relative to the current directory.
+    char oldCwd[4096];
+    EXPECT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
+    EXPECT_EQ(chdir(dir.Path().c_str()), 0);
     ApplyConfiguration(path, "/current", applied.job, request, applied.settings);
+    EXPECT_EQ(chdir(oldCwd), 0);
     applied.recipient = request.GetFormValue("RECIPIENT");
     applied.email = request.GetFormValue("EMAIL");
     applied.receipt = request.GetFormValue("RECEIPT_NUMBER");
@@ -113,6 +119,27 @@ TEST(Configuration, ReceiptWithoutAnInitialisationFileIsOneAndWritesNothing) {
     Applied a = Apply(dir, nullptr, {{"RECEIPT_NUMBER", "x"}});
     EXPECT_EQ(a.receipt, "1");
     EXPECT_FALSE(fgtest::FileExists(dir / "QUILPT.ini"));
+    EXPECT_NE(fgtest::ReadFile(dir / "HARLON.LOG").find("No initialisation file found: receipt number 1 is not counted.\n"),
+              std::string::npos);
+}
+
+TEST(Configuration, CounterThatCannotBeAdvancedIsLogged) {
+    fgtest::TempDir dir;
+    CgiRequest request;
+    request.SetFormValue("RECEIPT_NUMBER", "x");
+    MailJob job;
+    InitMailJob(&job);
+    Settings settings;
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    // No lock file can be made beside a file in /proc.
+    ApplyConfiguration("/proc/version", "/current", job, request, settings);
+    EXPECT_EQ(request.GetFormValue("RECEIPT_NUMBER"), "1");
+    EXPECT_NE(fgtest::ReadFile(dir / "HARLON.LOG")
+                  .find("Receipt number 1 handed out, but the counter was not advanced: could not open "
+                        "'/proc/version.lock'"),
+              std::string::npos)
+        << fgtest::ReadFile(dir / "HARLON.LOG");
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 TEST(Configuration, SenderAndRecipientChains) {
