@@ -1,0 +1,67 @@
+#include "tools/lzx_encoder/match_finder.h"
+
+namespace lzxenc {
+
+namespace {
+
+uint32_t HashAt(const std::vector<uint8_t>& data, uint32_t pos, uint32_t bits) {
+    const uint32_t key = static_cast<uint32_t>(data[pos]) << 16 | static_cast<uint32_t>(data[pos + 1]) << 8 | data[pos + 2];
+    return (key * 2654435761u) >> (32 - bits);
+}
+
+uint32_t CommonLength(const std::vector<uint8_t>& data, uint32_t a, uint32_t b, uint32_t limit) {
+    uint32_t n = 0;
+    while (n < limit && data[a + n] == data[b + n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+MatchFinder::MatchFinder(uint32_t windowSize, uint32_t chainDepth)
+    // The largest offset the last position slot of this window can express.
+    : windowSize_(windowSize), maxOffset_(windowSize - 3), chainDepth_(chainDepth), head_(1u << kHashBits, -1),
+      previous_(windowSize, -1) {}
+
+void MatchFinder::Reset() {
+    head_.assign(head_.size(), -1);
+    previous_.assign(previous_.size(), -1);
+}
+
+void MatchFinder::Insert(const std::vector<uint8_t>& data, uint32_t pos) {
+    if (pos + 3 > data.size()) return;
+    const uint32_t hash = HashAt(data, pos, kHashBits);
+    previous_[pos & (windowSize_ - 1)] = head_[hash];
+    head_[hash] = pos;
+}
+
+Match MatchFinder::Find(const std::vector<uint8_t>& data, uint32_t pos, uint32_t maxLength,
+                        const uint32_t (&repeats)[3]) const {
+    Match best;
+    if (maxLength < 2) return best;
+    Match repeat;
+    for (int32_t r = 0; r < 3; ++r) {
+        const uint32_t offset = repeats[r];
+        if (offset == 0 || offset > pos || offset > maxOffset_) continue;
+        const uint32_t length = CommonLength(data, pos - offset, pos, maxLength);
+        if (length >= 2 && length > repeat.length) repeat = Match{length, offset, r};
+    }
+    if (maxLength >= 3 && pos + 3 <= data.size()) {
+        int64_t candidate = head_[HashAt(data, pos, kHashBits)];
+        for (uint32_t depth = 0; depth < chainDepth_ && candidate >= 0; ++depth) {
+            const uint32_t offset = pos - static_cast<uint32_t>(candidate);
+            if (offset > maxOffset_) break;
+            const uint32_t length = CommonLength(data, static_cast<uint32_t>(candidate), pos, maxLength);
+            if (length > best.length) {
+                best = Match{length, offset, -1};
+                if (length == maxLength) break;
+            }
+            candidate = previous_[static_cast<uint32_t>(candidate) & (windowSize_ - 1)];
+        }
+        if (best.length < 3) best = Match{};
+    }
+    // A repeated offset costs no offset bits, so it wins unless it is clearly shorter.
+    if (repeat.length >= 2 && repeat.length + 1 >= best.length) return repeat;
+    return best;
+}
+
+}  // namespace lzxenc
