@@ -11,12 +11,24 @@ CodecStatus CreateMszip(uint16_t, const CodecHost& host, uint32_t* maxBlockSize,
 
 constexpr CodecOps kMszipOps = {CreateMszip, MszipDecompress, MszipReset, MszipDestroy};
 
+CodecStatus CreateLzx(uint16_t typeCompress, const CodecHost& host, uint32_t* maxBlockSize, uint32_t* maxInputSize,
+                      CodecHandle* handleOut) {
+    // The second word is left unset by the reader; the codec only stores it.
+    LzxConfig config{1u << CodecWindowOf(typeCompress), 0};
+    return LzxCreate(maxBlockSize, &config, host.alloc, host.free, maxInputSize, handleOut, host.open, host.read,
+                     host.write, host.close, host.seek);
+}
+
+constexpr CodecOps kLzxOps = {CreateLzx, LzxDecompress, LzxReset, LzxDestroy};
+
 }  // namespace
 
 const CodecOps* FindCodecOps(uint16_t codec) {
     switch (codec) {
     case CODEC_TYPE_MSZIP:
         return &kMszipOps;
+    case CODEC_TYPE_LZX:
+        return &kLzxOps;
     default:
         return nullptr;
     }
