@@ -81,13 +81,35 @@ function assertMailShape(mail) {
     ['text/plain', 'us-ascii', '7bit']);
 }
 
+async function submitForm(form, shot) {
+  const navigation = page.waitForNavigation({ waitUntil: 'load' });
+  const button = form.locator('[type=submit]');
+  if (await button.count()) await button.first().click();
+  else await form.evaluate((f) => f.requestSubmit());
+  await navigation;
+  await page.screenshot({ path: path.join(screenshots, `${shot}.png`), fullPage: true });
+}
+
 async function submit(formId, shot, fill) {
   await page.goto(`${info.url}/e2e/`);
   const form = page.locator(`#${formId}`);
   await fill(form);
-  await Promise.all([page.waitForLoadState('load'), form.locator('button[type=submit]').click()]);
-  await page.waitForLoadState('load');
-  await page.screenshot({ path: path.join(screenshots, `${shot}.png`), fullPage: true });
+  await submitForm(form, shot);
+}
+
+// The installed sample forms, with the values a visitor would give (the browser test's own forms left out).
+function sampleForms() {
+  return execFileSync(python, [path.join(here, 'sample_forms.py'), info.samples_dir], { encoding: 'utf8' })
+    .split('\n').filter(Boolean).map((line) => JSON.parse(line)).filter((form) => !form.page.startsWith('e2e/'));
+}
+
+async function fillLikeAVisitor(form, fields) {
+  for (const [name, value, kind] of fields) {
+    const field = form.locator(`[name="${name}"]`);
+    if (kind === 'select') await field.selectOption(value);
+    else if (kind === 'checkbox' || kind === 'radio') await form.locator(`[name="${name}"][value="${value}"]`).check();
+    else if (kind !== 'hidden') await field.fill(value);
+  }
 }
 
 before(async () => {
@@ -205,3 +227,19 @@ for (const { form, shot, logged, fill, expect } of refusals) {
     assert.equal(loggedFailures(), failuresBefore + logged);
   });
 }
+
+test('every installed sample form, filled in as a visitor would, is answered and mailed', async () => {
+  const forms = sampleForms();
+  assert.ok(forms.length > 0, `no sample form in ${info.samples_dir} posts to formgate`);
+  for (const form of forms) {
+    const before = mails().length;
+    await page.goto(`${info.url}/${form.page}`);
+    const element = page.locator('form[action*=formgate]').nth(form.index);
+    await fillLikeAVisitor(element, form.fields);
+    await submitForm(element, `sample-${form.page.replace(/[^A-Za-z0-9]+/g, '-')}-${form.index}`);
+    const text = await page.locator('body').innerText();
+    assert.doesNotMatch(text, /Form Was Not Processed|Web Template File Not Found/, `${form.page}: ${text}`);
+    const mailing = !form.fields.some(([name, value]) => name.toUpperCase() === 'DISABLE_MAIL' && value);
+    assert.equal(mails().length, before + (mailing ? 1 : 0), `${form.page}: mail received`);
+  }
+});

@@ -34,7 +34,7 @@ def curl(args: list) -> str:
 def submit_form(stack: Stack, form: dict) -> str:
     page_url = f"{stack.url}/{form['page']}"
     args = ["-e", page_url] + (["-G"] if form["method"] == "GET" else [])
-    for name, value in form["fields"]:
+    for name, value, _ in form["fields"]:
         args += ["--data-urlencode", f"{name}={value}"]
     return curl(args + [urllib.parse.urljoin(page_url, form["action"])])
 
@@ -65,7 +65,7 @@ def main() -> int:
             answer = submit_form(stack, form)
             if not answer.startswith("HTTP/1.1 200") or any(p in answer for p in REFUSED_PAGES):
                 refused.append(form["page"])
-        mailing = [f for f in forms if not any(name.upper() == "DISABLE_MAIL" and value for name, value in f["fields"])]
+        mailing = [f for f in forms if not any(name.upper() == "DISABLE_MAIL" and value for name, value, _ in f["fields"])]
 
         messages = read_messages(stack.maildir)
         heading(f"Mail received: {len(messages)} message(s) in {stack.maildir}")

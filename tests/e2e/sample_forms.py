@@ -3,7 +3,9 @@
 visitor would: hidden fields as they are, every text field and text area with a plausible value,
 the first choice of a select or radio group, every checkbox ticked.
 
-As a program it prints one JSON object per form: page, method, action and the (name, value) pairs.
+As a program it prints one JSON object per form: page, its index among the page's formgate forms,
+method, action and the fields as (name, value, kind) with kind hidden, text, textarea, select,
+checkbox or radio.
 """
 import json
 import sys
@@ -52,24 +54,24 @@ class FormCollector(HTMLParser):
         if kind in ("submit", "reset", "button", "image", "file"):
             return
         if kind == "hidden":
-            self.form["fields"].append([name, a.get("value", "")])
+            self.form["fields"].append([name, a.get("value", ""), kind])
         elif kind == "checkbox":
-            self.form["fields"].append([name, a.get("value", "on")])
+            self.form["fields"].append([name, a.get("value", "on"), kind])
         elif kind == "radio":
             if name not in self.form["radios"]:
                 self.form["radios"].add(name)
-                self.form["fields"].append([name, a.get("value", "on")])
+                self.form["fields"].append([name, a.get("value", "on"), kind])
         else:
-            self.form["fields"].append([name, typed_value(name)])
+            self.form["fields"].append([name, typed_value(name), "text"])
 
     def handle_endtag(self, tag):
         if self.form is None:
             return
         if tag == "select" and self.select is not None:
-            self.form["fields"].append([self.select["name"], self.select["first"] or ""])
+            self.form["fields"].append([self.select["name"], self.select["first"] or "", "select"])
             self.select = None
         elif tag == "textarea" and self.textarea is not None:
-            self.form["fields"].append([self.textarea, MESSAGE])
+            self.form["fields"].append([self.textarea, MESSAGE, "textarea"])
             self.textarea = None
         elif tag == "form":
             del self.form["radios"]
@@ -83,9 +85,8 @@ def formgate_forms(site: Path) -> list:
     for page in sorted(p for p in site.rglob("*") if p.suffix.lower() in (".html", ".htm")):
         collector = FormCollector()
         collector.feed(page.read_text(errors="replace"))
-        for form in collector.forms:
-            if "formgate" in form["action"]:
-                found.append({"page": str(page.relative_to(site)), **form})
+        ours = [form for form in collector.forms if "formgate" in form["action"]]
+        found += [{"page": str(page.relative_to(site)), "index": i, **form} for i, form in enumerate(ours)]
     return found
 
 
