@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 #include "cabinet/codec.h"
@@ -46,6 +47,18 @@ bool ApplyAfterOpen(int fd, const char* name, uint32_t openFlags) {
     return true;
 }
 
+// Tests and scripted installations may shorten the pause; nobody else needs to.
+unsigned WritePauseMs() {
+    static const unsigned pause = [] {
+        std::string value;
+        if (!ReadEnvironment(kWritePauseVariable, value) || value.empty()) return kWritePauseMs;
+        char* end = nullptr;
+        unsigned long parsed = std::strtoul(value.c_str(), &end, 10);
+        return *end == '\0' && parsed <= kWritePauseMs ? static_cast<unsigned>(parsed) : kWritePauseMs;
+    }();
+    return pause;
+}
+
 }  // namespace
 
 void* SetupAlloc(uint32_t size) { return std::calloc(1, size == 0 ? 1 : size); }
@@ -81,7 +94,7 @@ int32_t SetupWrite(int32_t handle, const void* buffer, uint32_t count) {
     ExtractionHost& host = TheExtractionHost();
     if (host.progress != nullptr)
         host.progress->SetProgress(nullptr, host.progress->Position() + count, ExtractProgressDialog::kUnchanged);
-    PauseMilliseconds(kWritePauseMs);
+    PauseMilliseconds(WritePauseMs());
     if (handle == -1) return -1;
     if (count == 0) return 0;
     uint32_t done = 0;

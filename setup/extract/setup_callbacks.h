@@ -15,6 +15,8 @@ inline constexpr uint32_t kOpenShortLived = 0x1000;   // a hint only; this platf
 inline constexpr uint32_t kModeWrite = 0x0080;        // without it a new file is created read-only
 
 inline constexpr unsigned kWritePauseMs = 500;
+// Names a shorter pause in milliseconds (0 to 500), for tests and scripted installations.
+inline constexpr const char* kWritePauseVariable = "SETUP_WRITE_PAUSE_MS";
 
 void* SetupAlloc(uint32_t size);
 void SetupFree(void* memory);

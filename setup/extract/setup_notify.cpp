@@ -10,6 +10,8 @@
 namespace setup {
 namespace {
 
+constexpr int32_t kRunAfterExtraction = 1;  // the size field of NOTIFY_CLOSE_FILE_INFO
+
 void ShowErrorBox() {
     ExtractionHost& host = TheExtractionHost();
     if (host.ui != nullptr) host.ui->ShowMessageBox(ApplicationMessage("Error", MessageButtons::kOk, MessageIcon::kWarning));
@@ -31,7 +33,14 @@ int32_t OpenTargetFile(const CabNotification& notification) {
     return handle;
 }
 
+// A file marked to run after extraction is a program; here that needs the permission to execute.
+void MarkExecutable(int32_t handle) {
+    struct stat info;
+    if (fstat(handle, &info) == 0) fchmod(handle, (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+}
+
 void StampAndClose(const CabNotification& notification) {
+    if (notification.size == kRunAfterExtraction) MarkExecutable(notification.file);
     std::time_t when;
     if (DosDateTimeToEpoch(notification.date, notification.time, when)) {
         timespec times[2] = {{when, 0}, {when, 0}};  // last access, last write

@@ -1,7 +1,8 @@
 // The notify callback that setup gives the cabinet reader: every file goes to targetDir followed
 // by its stored name (with '\' read as '/'), gets the cabinet's time stamp and is closed here.
 // A file that cannot be created, or whose name would leave targetDir, stops the extraction after
-// an "Error" box; a missing next cabinet is not asked for again.
+// an "Error" box; a missing next cabinet is not asked for again. A file marked to run after
+// extraction is made executable, since this platform runs no file without that permission.
 #pragma once
 
 #include <cstdint>
