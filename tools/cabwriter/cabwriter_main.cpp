@@ -51,6 +51,8 @@ cabwriter::FileEntry ReadFile(const std::string& dir, const std::string& name) {
         throw std::runtime_error("the name '" + name + "' is longer than 255 characters");
     DosTimeOf(st.st_mtime, &entry.date, &entry.time);
     entry.attribs = kCabAttrArchive | ((st.st_mode & S_IWUSR) ? 0 : kCabAttrReadOnly);
+    // A program keeps its mark: setup makes files with this flag executable again.
+    if (st.st_mode & S_IXUSR) entry.attribs |= _A_EXEC;
     return entry;
 }
 
