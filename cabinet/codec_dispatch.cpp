@@ -21,12 +21,23 @@ CodecStatus CreateLzx(uint16_t typeCompress, const CodecHost& host, uint32_t* ma
 
 constexpr CodecOps kLzxOps = {CreateLzx, LzxDecompress, LzxReset, LzxDestroy};
 
+CodecStatus CreateQuantum(uint16_t typeCompress, const CodecHost& host, uint32_t* maxBlockSize,
+                          uint32_t* maxInputSize, CodecHandle* handleOut) {
+    const QuantumConfig config{CodecWindowOf(typeCompress), static_cast<uint32_t>(host.cpuType)};
+    return QuantumCreate(maxBlockSize, &config, host.alloc, host.free, maxInputSize, handleOut, host.open, host.read,
+                         host.write, host.close, host.seek);
+}
+
+constexpr CodecOps kQuantumOps = {CreateQuantum, QuantumDecompress, QuantumReset, QuantumDestroy};
+
 }  // namespace
 
 const CodecOps* FindCodecOps(uint16_t codec) {
     switch (codec) {
     case CODEC_TYPE_MSZIP:
         return &kMszipOps;
+    case CODEC_TYPE_QUANTUM:
+        return &kQuantumOps;
     case CODEC_TYPE_LZX:
         return &kLzxOps;
     default:
