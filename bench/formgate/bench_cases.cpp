@@ -1,5 +1,7 @@
 #include "bench/formgate/bench_cases.h"
 
+#include "bench/formgate/bench_template.h"
+
 namespace {
 
 // A POST of a form with `fields` ordinary fields plus the given directives.
@@ -15,6 +17,11 @@ BenchCase FormPost(std::string name, int fields, const std::string& directives, 
             body};
 }
 
+BenchCase WithFiles(BenchCase benchCase, std::vector<std::pair<std::string, std::string>> files) {
+    benchCase.files = std::move(files);
+    return benchCase;
+}
+
 constexpr const char* kIni =
     "[Quillpost]\nSMTP=127.0.0.1\nLOGFILE=bench.log\nLOG_LEVEL=1\nReferers=www.example.com\n"
     "DefaultRecipient=desk@example.com\nReceiptNumber=1\n";
@@ -24,5 +31,6 @@ constexpr const char* kIni =
 std::vector<BenchCase> BenchCases() {
     return {
         FormPost("debug dump, 20 fields", 20, "DEBUG_VARIABLES=1", kIni),
+        WithFiles(FormPost("template page, 20 fields", 20, kBenchTemplateDirectives, kIni), BenchTemplateFiles()),
     };
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct BenchCase {
@@ -11,6 +12,7 @@ struct BenchCase {
     std::optional<std::string> ini;
     std::vector<std::string> environment;
     std::string body;
+    std::vector<std::pair<std::string, std::string>> files = {};  // put in the working directory
 };
 
 std::vector<BenchCase> BenchCases();

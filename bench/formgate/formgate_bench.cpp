@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     for (const BenchCase& c : BenchCases()) {
         fgtest::TempDir dir;
         if (c.ini) fgtest::WriteFile(dir / "QUILPT.ini", *c.ini);
+        for (const auto& [path, content] : c.files) {
+            std::filesystem::create_directories(std::filesystem::path(dir / path).parent_path());
+            fgtest::WriteFile(dir / path, content);
+        }
         fgtest::ProgramRun formgate{fgtest::BinPath("formgate"), {}, c.environment, c.body, dir.Path()};
         fgtest::ProgramRun floor{fgtest::BinPath("cgi_floor"), {}, c.environment, c.body, dir.Path()};
         std::vector<double> formgateTimes, floorTimes;

@@ -66,8 +66,8 @@ std::string FormatAmount(double value) {
     if (std::isinf(value)) {
         return value > 0 ? "inf" : "-inf";
     }
-    const int length = std::snprintf(nullptr, 0, "%4.2f", value);
-    std::string text(static_cast<std::size_t>(length), '\0');
+    // Large magnitudes have hundreds of digits, so the text is sized by a first formatting.
+    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%4.2f", value)), '\0');
     std::snprintf(text.data(), text.size() + 1, "%4.2f", value);
     return text;
 }

@@ -54,7 +54,8 @@ private:
     bool Shown() const { return level_ == 0 || flags_[std::min(level_, kDeepestFlagLevel)] == 1; }
 
     void ExpandLine(std::string_view line) {
-        line = line.substr(0, line.find_first_of("\r\n"));
+        line = line.substr(0, std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }) -
+                                  line.begin());
         for (std::size_t i = 0; i < line.size(); ++i) {
             const char c = line[i];
             if (c == '\\' && Shown()) {
@@ -145,7 +146,7 @@ private:
         std::fclose(included);
     }
 
-    void Write(char c) { std::fputc(c, output_); }
+    void Write(char c) { fputc_unlocked(c, output_); }
     void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), output_); }
 
     CgiRequest& request_;

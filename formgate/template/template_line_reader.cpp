@@ -2,7 +2,7 @@
 
 std::size_t ReadTemplateLine(std::string& line, std::size_t capacity, std::FILE* stream) {
     line.clear();
-    int c = std::getc(stream);
+    int c = getc_unlocked(stream);
     if (c == '\n') {
         line = "\n";
         return 1;
@@ -11,7 +11,7 @@ std::size_t ReadTemplateLine(std::string& line, std::size_t capacity, std::FILE*
         if (c == '\r') {
             // A CR ends the line whatever follows; only a following LF belongs to this line end.
             line += '\n';
-            int next = std::getc(stream);
+            int next = getc_unlocked(stream);
             if (next != '\n' && next != EOF) {
                 std::ungetc(next, stream);
             }
@@ -21,7 +21,7 @@ std::size_t ReadTemplateLine(std::string& line, std::size_t capacity, std::FILE*
         if (line.size() >= capacity) {
             break;
         }
-        c = std::getc(stream);
+        c = getc_unlocked(stream);
     }
     return line.size();
 }
