@@ -49,13 +49,10 @@ public:
     template <typename Visitor>
     void ForEachEnvValue(Visitor&& visit) const { environment_.ForEach(visit); }
 
-    int32_t ContentLength() const { return contentLength_; }
-
-    void LoadEnvironment(const char* const* environment);
-    void ParseFormData();
-
 private:
+    void LoadEnvironment(const char* const* environment);
     void ReadBody(std::FILE* input);
+    void ParseFormData();
 
     VariableMap environment_;
     VariableMap formVariables_;
