@@ -1,0 +1,28 @@
+// The real SMTP server of the tests (smtp_capture.py on Debian's python3 with aiosmtpd), started
+// on a free loopback port and stopped by its process id. Each message it receives is a JSON file
+// in its directory; Summary() reads one back through Python's MIME parser.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+class RealSmtpServer {
+public:
+    RealSmtpServer();
+    ~RealSmtpServer();
+    RealSmtpServer(const RealSmtpServer&) = delete;
+    RealSmtpServer& operator=(const RealSmtpServer&) = delete;
+
+    int Port() const { return port_; }
+    int MessageCount() const;
+    // "name=value" lines of message `number` (from 1) as parse_message.py reports them.
+    std::vector<std::string> Summary(int number) const;
+
+private:
+    fgtest::TempDir dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
