@@ -1,0 +1,29 @@
+// Feeds an arbitrary header file to the header line reader and each value to the address list
+// writer, as the envelope step does, with both files held in memory.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "formgate/mail/header_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::FILE* header = fmemopen(bytes.data(), bytes.size() + 1, "r");  // +1: fmemopen refuses a size of 0
+    char* listBytes = nullptr;
+    size_t listSize = 0;
+    std::FILE* list = open_memstream(&listBytes, &listSize);
+    if (header != nullptr && list != nullptr) {
+        std::string name;
+        std::string value;
+        while (ReadHeaderLine(header, name, value)) {
+            if (name.empty()) __builtin_trap();
+            if (IsRecipientHeader(name)) WriteAddressList(list, value);
+        }
+    }
+    if (header != nullptr) std::fclose(header);
+    if (list != nullptr) std::fclose(list);
+    std::free(listBytes);
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Feeds arbitrary server bytes to the reply reader, reply after reply, as a conversation would;
+// the first byte chooses where a receive error strikes (255: never).
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "formgate/mail/mail_job.h"
+#include "formgate/mail/smtp_reply.h"
+#include "tests/mail/memory_connection.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    static MailJob job = [] {
+        MailJob j;
+        InitMailJob(&j);
+        j.logFile = "NUL";
+        j.logLevel = 15;
+        return j;
+    }();
+    MemoryConnection connection(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    if (data[0] != 255) connection.failReceiveAt = data[0];
+    for (int reply = 0; reply < 8; ++reply) {
+        if (WorkerExitCodeOf([&] { ReadReply(job, connection); }) != 0) break;
+    }
+    return 0;
+}
