@@ -1,0 +1,178 @@
+// Sets of cabinets: blocks split between cabinets, files continued across two and three
+// cabinets, declined continued files, and the failures of moving to the next cabinet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cabinet/cab_reader.h"
+#include "tests/cabinet/cab_fixtures.h"
+#include "tests/cabinet/test_data.h"
+
+namespace cabtest {
+namespace {
+
+using cabwriter::CabinetOptions;
+using cabwriter::FileEntry;
+using cabwriter::Folder;
+
+// Walks every cabinet of the set in turn, as an extraction tool does: each walk starts at the
+// cabinet named next by the previous walk's first cabinet.
+bool ExtractSet(MemoryHost& host, const std::string& first, Recorder& recorder, CabError* error,
+                CabBlockHookFn hook = nullptr) {
+    CabReader* reader = host.CreateReader(error);
+    bool ok = true;
+    for (std::string name = first; ok && !name.empty();) {
+        const size_t before = recorder.events.size();
+        ok = CabReaderExtract(reader, name.c_str(), "", 0, Recorder::Notify, hook, &recorder);
+        name = recorder.events.size() > before ? recorder.events[before].name1 : "";
+    }
+    CabReaderDestroy(reader);
+    return ok;
+}
+
+std::vector<FileEntry> Files(const std::vector<std::pair<std::string, size_t>>& sizes, Content kind) {
+    std::vector<FileEntry> files;
+    uint32_t seed = 1;
+    for (const auto& [name, size] : sizes) files.push_back(File(name, MakeContent(kind, size, seed++)));
+    return files;
+}
+
+struct SetCase {
+    const char* name;
+    uint32_t capacity;
+    size_t cabinets;
+};
+
+int32_t gSplitPieces = 0;
+int32_t CountSplits(CabBlockHookCall* call) {
+    if (call->type == HOOK_DATA_BLOCK && call->dataBlock.split) ++gSplitPieces;
+    return 0;
+}
+
+TEST(CabinetSet, EveryFileComesOutOnceFromTwoAndThreeCabinets) {
+    const std::vector<std::pair<std::string, size_t>> sizes = {
+        {"small", 100}, {"empty", 0}, {"medium", 20000}, {"large", 150000}, {"tail1", 5000}, {"tail2", 7000}};
+    const SetCase cases[] = {{"two cabinets", 120000, 2}, {"three cabinets", 80000, 3}};
+    for (const SetCase& c : cases) {
+        for (Content kind : {Content::Random, Content::Text}) {
+            MemoryHost host;
+            CabinetOptions options;
+            options.maxDataPerCabinet = c.capacity;
+            std::vector<Folder> folders;
+            folders.push_back(StoredFolder(Files(sizes, kind)));
+            folders.push_back(MszipFolder(Files({{"after", 40000}}, kind)));
+            const auto names = Install(host, std::move(folders), options);
+            ASSERT_EQ(names.size(), c.cabinets) << c.name << " " << ContentName(kind);
+
+            Recorder recorder;
+            CabError error{};
+            gSplitPieces = 0;
+            ASSERT_TRUE(ExtractSet(host, names[0], recorder, &error, CountSplits))
+                << c.name << " " << ContentName(kind) << " error " << error.code;
+            EXPECT_GT(gSplitPieces, 0) << c.name << ": a block is split";
+            std::vector<std::string> copied = recorder.Names(NOTIFY_COPY_FILE);
+            std::sort(copied.begin(), copied.end());
+            EXPECT_EQ(copied, (std::vector<std::string>{"after", "empty", "large", "medium", "small", "tail1", "tail2"}))
+                << c.name;
+            uint32_t seed = 1;
+            for (const auto& [name, size] : sizes)
+                EXPECT_EQ(host.files["out/" + name], MakeContent(kind, size, seed++)) << c.name << " " << name;
+            EXPECT_EQ(host.files["out/after"], MakeContent(kind, 40000, 1)) << c.name;
+            EXPECT_EQ(host.openHandles, 0);
+            EXPECT_EQ(host.liveAllocations, 0);
+        }
+    }
+}
+
+TEST(CabinetSet, ADeclinedContinuedFileIsSkippedInTheNextCabinet) {
+    MemoryHost host;
+    CabinetOptions options;
+    options.maxDataPerCabinet = 30000;
+    std::vector<Folder> folders;
+    folders.push_back(MszipFolder(Files({{"head", 10000}, {"first", 30000}, {"second", 4000}}, Content::Random)));
+    const auto names = Install(host, std::move(folders), options);
+    ASSERT_EQ(names.size(), 2u);
+
+    Recorder recorder;
+    recorder.answer = [](int32_t type, CabNotification* n) {
+        return type == NOTIFY_COPY_FILE && std::string(n->name1) == "first" ? 0 : kUseDefaultAnswer;
+    };
+    CabError error{};
+    ASSERT_TRUE(ExtractSet(host, names[0], recorder, &error)) << error.code;
+    EXPECT_EQ(host.files.count("out/first"), 0u);
+    EXPECT_EQ(host.files["out/second"], MakeContent(Content::Random, 4000, 3));
+    EXPECT_EQ(host.files["out/head"], MakeContent(Content::Random, 10000, 1));
+}
+
+TEST(CabinetSet, FailuresOfTheNextCabinet) {
+    const struct {
+        const char* name;
+        void (*damage)(MemoryHost& host, const std::vector<std::string>& names);
+        int32_t reported;
+    } cases[] = {
+        {"missing", [](MemoryHost& h, const std::vector<std::string>& n) { h.files.erase(n[1]); },
+         CABERR_CABINET_NOT_FOUND},
+        {"another set",
+         [](MemoryHost& h, const std::vector<std::string>& n) { CabPutU16(&h.files[n[1]][cfheader::kSetID], 1); },
+         CABERR_WRONG_CABINET},
+        {"not a cabinet", [](MemoryHost& h, const std::vector<std::string>& n) { h.files[n[1]] = Bytes("MSCX"); },
+         CABERR_NOT_A_CABINET},
+        {"other reserve sizes",
+         [](MemoryHost& h, const std::vector<std::string>& n) {
+             MemoryHost scratch;
+             CabinetOptions options;
+             options.maxDataPerCabinet = 30000;
+             options.dataReserveSize = 4;
+             std::vector<Folder> folders;
+             folders.push_back(StoredFolder(Files({{"big", 50000}}, Content::Random)));
+             const auto other = Install(scratch, std::move(folders), options);
+             h.files[n[1]] = scratch.files[other[1]];
+         },
+         CABERR_RESERVE_MISMATCH},
+    };
+    for (const auto& c : cases) {
+        MemoryHost host;
+        CabinetOptions options;
+        options.maxDataPerCabinet = 30000;
+        std::vector<Folder> folders;
+        folders.push_back(StoredFolder(Files({{"big", 50000}}, Content::Random)));
+        const auto names = Install(host, std::move(folders), options);
+        c.damage(host, names);
+        Recorder recorder;
+        CabError error{};
+        EXPECT_FALSE(Extract(host, names[0], recorder, &error)) << c.name;
+        EXPECT_EQ(error.code, CABERR_USER_ABORT) << c.name;
+        std::vector<Event> next;
+        for (const Event& e : recorder.events)
+            if (e.type == NOTIFY_NEXT_CABINET) next.push_back(e);
+        ASSERT_EQ(next.size(), 2u) << c.name << ": asked again after the failed attempt";
+        EXPECT_EQ(next[0].error, 0) << c.name;
+        EXPECT_EQ(next[1].error, c.reported) << c.name;
+        EXPECT_EQ(next[1].name1, names[1]) << c.name;
+        EXPECT_EQ(next[1].cabinetIndex, 1) << c.name;
+        EXPECT_EQ(host.openHandles, 0) << c.name;
+    }
+}
+
+TEST(CabinetSet, TheCallbackMayChangeThePathOfTheNextCabinet) {
+    MemoryHost host;
+    CabinetOptions options;
+    options.maxDataPerCabinet = 30000;
+    std::vector<Folder> folders;
+    folders.push_back(MszipFolder(Files({{"big", 50000}}, Content::Random)));
+    const auto names = Install(host, std::move(folders), options);
+    host.files["disk2/" + names[1]] = host.files[names[1]];
+    host.files.erase(names[1]);
+    Recorder recorder;
+    recorder.answer = [](int32_t type, CabNotification* n) {
+        if (type == NOTIFY_NEXT_CABINET) std::strcpy(n->name3, "disk2/");
+        return kUseDefaultAnswer;
+    };
+    CabError error{};
+    ASSERT_TRUE(Extract(host, names[0], recorder, &error)) << error.code;
+    EXPECT_EQ(host.files["out/big"], MakeContent(Content::Random, 50000, 1));
+}
+
+}  // namespace
+}  // namespace cabtest
