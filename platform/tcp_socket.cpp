@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +43,10 @@ ConnectState TcpSocket::StartConnect(Ipv4Address address, int port) {
         last_error_ = errno;
         return ConnectState::kFailed;
     }
+    // Callers write a whole request before they wait for its answer, so holding back small
+    // segments would only add a round trip of delayed acknowledgement to every exchange.
+    int noDelay = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port));

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/formgate/accept_all_smtp_server.h"
 #include "bench/formgate/bench_cases.h"
+#include "bench/formgate/bench_mail_cases.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -43,7 +45,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("%-32s %12s %12s %8s\n", "case", "formgate us", "floor us", "ratio");
-    for (const BenchCase& c : BenchCases()) {
+    AcceptAllSmtpServer smtpServer;
+    std::vector<BenchCase> cases = BenchCases();
+    for (BenchCase& c : MailBenchCases(smtpServer.Port())) cases.push_back(std::move(c));
+    for (const BenchCase& c : cases) {
         fgtest::TempDir dir;
         if (c.ini) fgtest::WriteFile(dir / "QUILPT.ini", *c.ini);
         for (const auto& [path, content] : c.files) {
