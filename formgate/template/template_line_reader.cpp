@@ -4,7 +4,7 @@ std::size_t ReadTemplateLine(std::string& line, std::size_t capacity, std::FILE*
     line.clear();
     int c = getc_unlocked(stream);
     if (c == '\n') {
-        line = "\n";
+        line += '\n';
         return 1;
     }
     while (c != EOF && c != '\n') {
