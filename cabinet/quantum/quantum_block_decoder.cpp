@@ -1,6 +1,8 @@
 // One block: the 16-bit arithmetic decoder restarted on the block's bytes, items decoded into the
 // window until the requested size is produced. The coder registers and the bit reader live in a
 // local object so that the compiler can keep them in registers across the byte stores.
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "cabinet/quantum/quantum_decoder.h"
@@ -14,11 +16,37 @@ constexpr uint32_t kRegisterMask = 0xFFFF;
 constexpr uint32_t kLiteralGroup = 64;
 constexpr uint32_t kLongMatchSelector = 6;
 
+// n / total rounded down, by a multiplication. A model's total never exceeds the rescale limit, so
+// n = cumulative frequency * range stays below total * 2^16 < 2^28. The reciprocal exceeds 2^40 / d
+// by at most 1, which adds less than 2^-12 < 1 / d to the quotient: never enough to reach the next
+// integer.
+constexpr uint32_t kReciprocalShift = 40;
+static_assert(kQuantumModelTotalLimit < 4096);
+constexpr std::array<uint64_t, kQuantumModelTotalLimit + 1> kReciprocal = [] {
+    std::array<uint64_t, kQuantumModelTotalLimit + 1> reciprocal{};
+    for (uint64_t d = 1; d < reciprocal.size(); ++d) {
+        reciprocal[d] = (uint64_t{1} << kReciprocalShift) / d + 1;
+    }
+    return reciprocal;
+}();
+
+inline uint32_t DivideByTotal(uint32_t n, uint32_t total) {
+    return static_cast<uint32_t>((uint64_t{n} * kReciprocal[total]) >> kReciprocalShift);
+}
+
 class BlockDecoder {
 public:
     BlockDecoder(QuantumDecoderState& state, const uint8_t* input, uint32_t inputSize, uint8_t* output,
                  uint32_t outputSize)
-        : state_(state), input_(input), inputLeft_(inputSize), output_(output), left_(outputSize) {}
+        : state_(state),
+          window_(state.window),
+          windowMask_(state.windowMask),
+          windowPos_(state.windowPos),
+          total_(state.total),
+          input_(input),
+          inputLeft_(inputSize),
+          output_(output),
+          left_(outputSize) {}
 
     bool Run() {
         code_ = ReadBits(16);
@@ -27,69 +55,74 @@ public:
         while (left_ > 0 && !exhausted_) {
             DecodeItem();
         }
+        state_.windowPos = windowPos_;
+        state_.total = total_;
         return !exhausted_ && !beyondBlock_ && !state_.pagingFailed;
     }
 
 private:
-    // Past the block's end every bit reads as 0 and the block is marked as failed.
-    uint32_t ReadBit() {
-        if (bitsLeft_ == 0) {
-            if (inputLeft_ == 0) {
-                exhausted_ = true;
-                return 0;
+    // count bits, most significant first, from a 64-bit buffer. Past the block's end every bit
+    // reads as 0 and the block is marked as failed.
+    [[gnu::always_inline]] uint32_t ReadBits(uint32_t count) {
+        if (count == 0) {
+            return 0;
+        }
+        if (bitCount_ < count) {
+            while (bitCount_ <= 56 && inputLeft_ > 0) {
+                bitBuffer_ |= uint64_t{*input_++} << (56 - bitCount_);
+                bitCount_ += 8;
+                --inputLeft_;
             }
-            byte_ = *input_++;
-            --inputLeft_;
-            bitsLeft_ = 8;
+            if (bitCount_ < count) {
+                exhausted_ = true;
+                bitCount_ = count;  // the buffer's missing low bits are zeros
+            }
         }
-        --bitsLeft_;
-        return (byte_ >> bitsLeft_) & 1;
-    }
-
-    uint32_t ReadBits(uint32_t count) {
-        uint32_t value = 0;
-        while (count-- > 0) {
-            value = (value << 1) | ReadBit();
-        }
+        const auto value = static_cast<uint32_t>(bitBuffer_ >> (64 - count));
+        bitBuffer_ <<= count;
+        bitCount_ -= count;
         return value;
     }
 
-    uint32_t DecodeSymbol(QuantumModel& model) {
-        const QuantumSymbol* records = model.records;
+    [[gnu::always_inline]] uint32_t DecodeSymbol(QuantumModel& model) {
         const uint32_t range = high_ - low_ + 1;
-        const uint32_t total = records[0].cumFreq;
-        // The coder keeps low <= code <= high and range above the largest total, so the target
-        // lies in [0, total) and the search stops at the last record at the latest.
-        const uint32_t target = ((code_ - low_ + 1) * total - 1) / range;
-        uint32_t i = 0;
-        while (records[i + 1].cumFreq > target) {
-            ++i;
-        }
-        const uint32_t symbol = records[i].symbol;
+        const uint32_t total = model.cumFreq[0];
+        // The symbol is at the first record whose successor's cumulative frequency is at most
+        // ((code - low + 1) * total - 1) / range: compared multiplied out, without the division.
+        const uint32_t scaled = (code_ - low_ + 1) * total;
+        const uint32_t* cumFreq = model.cumFreq;
+        const QuantumCodedRecord coded =
+            QuantumModelCode(model, [&](uint32_t i) { return cumFreq[i + 1] * range < scaled; });
         const uint32_t low = low_;
-        high_ = (low + records[i].cumFreq * range / total - 1) & kRegisterMask;
-        low_ = (low + records[i + 1].cumFreq * range / total) & kRegisterMask;
+        high_ = (low + DivideByTotal(coded.upper * range, total) - 1) & kRegisterMask;
+        low_ = (low + DivideByTotal(coded.lower * range, total)) & kRegisterMask;
         Renormalise();
-        QuantumModelUpdate(model, i);
-        return symbol;
+        return coded.symbol;
     }
 
-    void Renormalise() {
+    // Shifts out the leading bits on which low and high agree, all at once, and the underflow
+    // bits one at a time, until the interval straddles the middle widely enough.
+    [[gnu::always_inline]] void Renormalise() {
         for (;;) {
-            if ((low_ ^ high_) & kTop) {
-                if ((low_ & kSecond) && !(high_ & kSecond)) {
-                    // Underflow: low and high straddle the middle closely; drop their second bit.
-                    code_ ^= kSecond;
-                    low_ &= kSecond - 1;
-                    high_ |= kSecond;
-                } else {
-                    return;
-                }
+            const uint32_t differ = low_ ^ high_;
+            if (!(differ & kTop)) {
+                const auto same = static_cast<uint32_t>(std::countl_zero(static_cast<uint16_t>(differ)));
+                Shift(same);
+            } else if ((low_ & kSecond) && !(high_ & kSecond)) {
+                code_ ^= kSecond;
+                low_ &= kSecond - 1;
+                high_ |= kSecond;
+                Shift(1);
+            } else {
+                return;
             }
-            low_ = (low_ << 1) & kRegisterMask;
-            high_ = ((high_ << 1) | 1) & kRegisterMask;
-            code_ = ((code_ << 1) | ReadBit()) & kRegisterMask;
         }
+    }
+
+    [[gnu::always_inline]] void Shift(uint32_t count) {
+        low_ = (low_ << count) & kRegisterMask;
+        high_ = ((high_ << count) | ((1u << count) - 1)) & kRegisterMask;
+        code_ = ((code_ << count) | ReadBits(count)) & kRegisterMask;
     }
 
     void DecodeItem() {
@@ -117,11 +150,11 @@ private:
 
     void WriteLiteral(uint8_t byte) {
         --left_;
-        ++state_.total;
+        ++total_;
         *output_++ = byte;
-        if (state_.window) {
-            state_.window[state_.windowPos] = byte;
-            state_.windowPos = (state_.windowPos + 1) & state_.windowMask;
+        if (window_) {
+            window_[windowPos_] = byte;
+            windowPos_ = (windowPos_ + 1) & windowMask_;
         } else if (!state_.pagedWindow.Write(byte)) {
             FailPaging();
         }
@@ -134,9 +167,9 @@ private:
             return;
         }
         left_ -= length;
-        const uint32_t source = (state_.total - offset) & state_.windowMask;
-        state_.total += length;
-        if (state_.window) {
+        const uint32_t source = (total_ - offset) & windowMask_;
+        total_ += length;
+        if (window_) {
             CopyInWindow(source, length);
         } else if (!state_.pagedWindow.Copy(source, length, output_)) {
             FailPaging();
@@ -146,18 +179,24 @@ private:
     }
 
     void CopyInWindow(uint32_t source, uint32_t length) {
-        uint8_t* window = state_.window;
-        const uint32_t mask = state_.windowMask;
-        uint32_t pos = state_.windowPos;
-        state_.windowPos = (pos + length) & mask;
-        const bool apart = ((pos - source) & mask) >= length || source == pos;
-        if (apart && source + length <= mask + 1 && pos + length <= mask + 1) {
-            // The common case: neither end wraps and the copy does not overlap its own output.
-            std::memcpy(output_, window + source, length);
-            std::memmove(window + pos, output_, length);
+        uint8_t* window = window_;
+        const uint32_t mask = windowMask_;
+        uint32_t pos = windowPos_;
+        windowPos_ = (pos + length) & mask;
+        if (source + length <= mask + 1 && pos + length <= mask + 1) {
+            // Neither end wraps: copy within the window, then the result out in one piece.
+            uint8_t* to = window + pos;
+            if (((pos - source) & mask) >= length || source == pos) {
+                std::memmove(to, window + source, length);
+            } else {
+                // Forward byte order repeats the pattern of an overlapping match.
+                for (uint32_t i = 0; i < length; ++i) {
+                    to[i] = window[source + i];
+                }
+            }
+            std::memcpy(output_, to, length);
             return;
         }
-        // Byte by byte so that an overlapping match repeats its pattern.
         for (uint32_t i = 0; i < length; ++i) {
             const uint8_t byte = window[source];
             window[pos] = byte;
@@ -173,10 +212,15 @@ private:
     }
 
     QuantumDecoderState& state_;
+    // Copies of the window's fields, written back when the block ends.
+    uint8_t* const window_;  // null while the paged window serves
+    const uint32_t windowMask_;
+    uint32_t windowPos_;
+    uint32_t total_;
     const uint8_t* input_;
     uint32_t inputLeft_;
-    uint32_t byte_ = 0;
-    uint32_t bitsLeft_ = 0;
+    uint64_t bitBuffer_ = 0;
+    uint32_t bitCount_ = 0;
     uint8_t* output_;
     uint32_t left_;
     uint32_t low_ = 0;

@@ -10,15 +10,13 @@ constexpr uint32_t kLiteralSymbols = 64;
 constexpr uint32_t kSelectorSymbols = 7;
 constexpr uint32_t kFirstShiftsLeft = 4;
 constexpr uint32_t kRebuildInterval = 50;
-constexpr uint32_t kIncrement = 8;
-constexpr uint32_t kTotalLimit = 3800;
 
 void Halve(QuantumModel& model) {
-    QuantumSymbol* records = model.records;
+    uint32_t* cumFreq = model.cumFreq;
     for (uint32_t i = model.symbolCount; i-- > 0;) {
-        records[i].cumFreq >>= 1;
-        if (records[i].cumFreq <= records[i + 1].cumFreq) {
-            records[i].cumFreq = records[i + 1].cumFreq + 1;
+        cumFreq[i] >>= 1;
+        if (cumFreq[i] <= cumFreq[i + 1]) {
+            cumFreq[i] = cumFreq[i + 1] + 1;
         }
     }
 }
@@ -26,24 +24,27 @@ void Halve(QuantumModel& model) {
 // Frequencies recomputed from the cumulative ones, sorted largest first so that the decoder's
 // linear search meets the frequent symbols early, then accumulated again.
 void Rebuild(QuantumModel& model) {
-    QuantumSymbol* records = model.records;
+    uint32_t* freq = model.cumFreq;
     const uint32_t n = model.symbolCount;
     for (uint32_t i = 0; i < n; ++i) {
-        records[i].cumFreq = (records[i].cumFreq - records[i + 1].cumFreq + 1) >> 1;
+        freq[i] = (freq[i] - freq[i + 1] + 1) >> 1;
     }
     for (uint32_t i = 0; i + 1 < n; ++i) {
         for (uint32_t j = i + 1; j < n; ++j) {
-            if (records[j].cumFreq > records[i].cumFreq) {
-                std::swap(records[i], records[j]);
+            if (freq[j] > freq[i]) {
+                std::swap(freq[i], freq[j]);
+                std::swap(model.symbol[i], model.symbol[j]);
             }
         }
     }
     for (uint32_t i = n; i-- > 0;) {
-        records[i].cumFreq += records[i + 1].cumFreq;
+        freq[i] += freq[i + 1];
     }
 }
 
-void Rescale(QuantumModel& model) {
+}  // namespace
+
+void QuantumModelRescale(QuantumModel& model) {
     if (--model.shiftsLeft != 0) {
         Halve(model);
         return;
@@ -52,13 +53,12 @@ void Rescale(QuantumModel& model) {
     Rebuild(model);
 }
 
-}  // namespace
-
 void QuantumModelInit(QuantumModel& model, uint32_t symbolCount) {
     model.symbolCount = symbolCount;
     model.shiftsLeft = kFirstShiftsLeft;
     for (uint32_t i = 0; i <= symbolCount; ++i) {
-        model.records[i] = {symbolCount - i, i};
+        model.cumFreq[i] = symbolCount - i;
+        model.symbol[i] = i;
     }
 }
 
@@ -71,13 +71,4 @@ void QuantumModelSetInit(QuantumModelSet& models, uint32_t windowBits) {
     QuantumModelInit(models.position3, QuantumPositionSlotsBelow(windowBits, kQuantumShortMatchReach));
     QuantumModelInit(models.position4, QuantumPositionSlotsBelow(windowBits, kQuantumMediumMatchReach));
     QuantumModelInit(models.position, QuantumPositionSlotsBelow(windowBits, uint32_t{1} << windowBits));
-}
-
-void QuantumModelUpdate(QuantumModel& model, uint32_t index) {
-    for (uint32_t i = 0; i <= index; ++i) {
-        model.records[i].cumFreq += kIncrement;
-    }
-    if (model.records[0].cumFreq > kTotalLimit) {
-        Rescale(model);
-    }
 }

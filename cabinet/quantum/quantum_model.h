@@ -8,16 +8,14 @@
 
 inline constexpr uint32_t kQuantumMaxModelSymbols = 64;
 
-// Record 0's cumulative frequency is the model's total; record symbolCount's is always 0.
-struct QuantumSymbol {
-    uint32_t cumFreq;
-    uint32_t symbol;
-};
-
+// Records 0 to symbolCount, each a cumulative frequency and a symbol, kept in two arrays so that
+// the adaptation of a run of frequencies vectorises. Record 0's cumulative frequency is the
+// model's total, record symbolCount's is always 0, and they never increase along the records.
 struct QuantumModel {
     uint32_t symbolCount;
     uint32_t shiftsLeft;  // rescales left until the next rebuild
-    QuantumSymbol records[kQuantumMaxModelSymbols + 1];
+    uint32_t cumFreq[kQuantumMaxModelSymbols + 1];
+    uint32_t symbol[kQuantumMaxModelSymbols + 1];
 };
 
 struct QuantumModelSet {
@@ -34,5 +32,37 @@ void QuantumModelInit(QuantumModel& model, uint32_t symbolCount);
 // Every model back to its initial state, position models sized for the window.
 void QuantumModelSetInit(QuantumModelSet& models, uint32_t windowBits);
 
-// Adapts the model after record index was coded, rescaling it when its total grows too large.
-void QuantumModelUpdate(QuantumModel& model, uint32_t index);
+inline constexpr uint32_t kQuantumModelIncrement = 8;
+inline constexpr uint32_t kQuantumModelTotalLimit = 3800;
+
+// Halves the model, or every so often rebuilds it; called when its total passed the limit.
+void QuantumModelRescale(QuantumModel& model);
+
+// A coded record's symbol and the cumulative frequencies that bound it, as they were before the
+// model adapted.
+struct QuantumCodedRecord {
+    uint32_t symbol;
+    uint32_t upper;  // the record's cumulative frequency
+    uint32_t lower;  // the next record's
+};
+
+// Walks the records from the first, adapting each one it passes, to the first that isCoded(index)
+// accepts (at the latest the last record), adapts that one too, and rescales the model when its
+// total grew too large. Decoder and encoder code every symbol through this one walk, so their
+// models stay identical; it is inline because it runs for every symbol.
+template <class IsCoded>
+inline QuantumCodedRecord QuantumModelCode(QuantumModel& model, IsCoded isCoded) {
+    uint32_t* cumFreq = model.cumFreq;
+    const uint32_t last = model.symbolCount - 1;
+    uint32_t i = 0;
+    while (i < last && !isCoded(i)) {
+        cumFreq[i] += kQuantumModelIncrement;
+        ++i;
+    }
+    const QuantumCodedRecord coded{model.symbol[i], cumFreq[i], cumFreq[i + 1]};
+    cumFreq[i] += kQuantumModelIncrement;
+    if (cumFreq[0] > kQuantumModelTotalLimit) {
+        QuantumModelRescale(model);
+    }
+    return coded;
+}

@@ -11,34 +11,26 @@ namespace {
 std::vector<uint32_t> Symbols(const QuantumModel& model) {
     std::vector<uint32_t> symbols;
     for (uint32_t i = 0; i < model.symbolCount; ++i) {
-        symbols.push_back(model.records[i].symbol);
+        symbols.push_back(model.symbol[i]);
     }
     return symbols;
 }
 
-uint32_t IndexOf(const QuantumModel& model, uint32_t symbol) {
-    uint32_t i = 0;
-    while (model.records[i].symbol != symbol) {
-        ++i;
-    }
-    return i;
-}
-
 void ExpectWellFormed(const QuantumModel& model) {
-    EXPECT_EQ(model.records[model.symbolCount].cumFreq, 0u);
+    EXPECT_EQ(model.cumFreq[model.symbolCount], 0u);
     for (uint32_t i = 0; i < model.symbolCount; ++i) {
-        EXPECT_GT(model.records[i].cumFreq, model.records[i + 1].cumFreq) << "record " << i;
+        EXPECT_GT(model.cumFreq[i], model.cumFreq[i + 1]) << "record " << i;
     }
-    EXPECT_LE(model.records[0].cumFreq, 3800u);
+    EXPECT_LE(model.cumFreq[0], 3800u);
 }
 
 // Codes symbol until the model rescales once; returns the total that set off the rescale (every
 // update adds 8 to record 0).
 uint32_t UpdateUntilRescale(QuantumModel& model, uint32_t symbol) {
     for (;;) {
-        const uint32_t before = model.records[0].cumFreq;
-        QuantumModelUpdate(model, IndexOf(model, symbol));
-        if (model.records[0].cumFreq < before) {
+        const uint32_t before = model.cumFreq[0];
+        QuantumModelCode(model, [&](uint32_t i) { return model.symbol[i] == symbol; });
+        if (model.cumFreq[0] < before) {
             return before + 8;
         }
     }
@@ -48,19 +40,22 @@ TEST(QuantumModel, StartsWithEverySymbolAtFrequencyOneInOrder) {
     QuantumModel model{};
     QuantumModelInit(model, 7);
     for (uint32_t i = 0; i <= 7; ++i) {
-        EXPECT_EQ(model.records[i].cumFreq, 7 - i);
-        EXPECT_EQ(model.records[i].symbol, i);
+        EXPECT_EQ(model.cumFreq[i], 7 - i);
+        EXPECT_EQ(model.symbol[i], i);
     }
     EXPECT_EQ(model.shiftsLeft, 4u);
 }
 
-TEST(QuantumModel, AnUpdateAddsEightToTheRecordsUpToTheCodedOne) {
+TEST(QuantumModel, CodingASymbolAddsEightToTheRecordsUpToItsOwn) {
     QuantumModel model{};
     QuantumModelInit(model, 4);
-    QuantumModelUpdate(model, 2);
+    const QuantumCodedRecord coded = QuantumModelCode(model, [](uint32_t i) { return i == 2; });
+    EXPECT_EQ(coded.symbol, 2u);
+    EXPECT_EQ(coded.upper, 2u);
+    EXPECT_EQ(coded.lower, 1u);
     const uint32_t expected[] = {12, 11, 10, 1, 0};
     for (uint32_t i = 0; i <= 4; ++i) {
-        EXPECT_EQ(model.records[i].cumFreq, expected[i]) << i;
+        EXPECT_EQ(model.cumFreq[i], expected[i]) << i;
     }
 }
 
@@ -71,11 +66,11 @@ TEST(QuantumModel, RescalesHalveThriceThenRebuildEveryFiftieth) {
     for (int rescale = 1; rescale <= 3; ++rescale) {
         EXPECT_GT(UpdateUntilRescale(model, 6), 3800u);
         EXPECT_EQ(Symbols(model), initialOrder) << "halving keeps the order, rescale " << rescale;
-        EXPECT_LE(model.records[0].cumFreq, 3808u / 2 + 7);
+        EXPECT_LE(model.cumFreq[0], 3808u / 2 + 7);
         ExpectWellFormed(model);
     }
     UpdateUntilRescale(model, 6);
-    EXPECT_EQ(model.records[0].symbol, 6u) << "the rebuild sorts the most frequent symbol first";
+    EXPECT_EQ(model.symbol[0], 6u) << "the rebuild sorts the most frequent symbol first";
     EXPECT_EQ(model.shiftsLeft, 50u);
     ExpectWellFormed(model);
 
@@ -86,7 +81,7 @@ TEST(QuantumModel, RescalesHalveThriceThenRebuildEveryFiftieth) {
         ExpectWellFormed(model);
     }
     UpdateUntilRescale(model, 3);
-    EXPECT_EQ(model.records[0].symbol, 3u) << "the 54th rescale rebuilds again";
+    EXPECT_EQ(model.symbol[0], 3u) << "the 54th rescale rebuilds again";
     ExpectWellFormed(model);
 }
 

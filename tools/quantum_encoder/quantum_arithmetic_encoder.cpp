@@ -12,18 +12,15 @@ constexpr std::size_t kCodeRegisterBits = 16;
 }  // namespace
 
 void QuantumArithmeticEncoder::Encode(QuantumModel& model, uint32_t symbol) {
-    uint32_t i = 0;
-    while (i < model.symbolCount && model.records[i].symbol != symbol) {
-        ++i;
-    }
-    if (i == model.symbolCount) {
+    if (symbol >= model.symbolCount) {
         throw std::runtime_error("symbol outside the model");
     }
     const uint32_t range = high_ - low_ + 1;
-    const uint32_t total = model.records[0].cumFreq;
+    const uint32_t total = model.cumFreq[0];
+    const QuantumCodedRecord coded = QuantumModelCode(model, [&](uint32_t i) { return model.symbol[i] == symbol; });
     const uint32_t low = low_;
-    high_ = (low + model.records[i].cumFreq * range / total - 1) & kRegisterMask;
-    low_ = (low + model.records[i + 1].cumFreq * range / total) & kRegisterMask;
+    high_ = (low + coded.upper * range / total - 1) & kRegisterMask;
+    low_ = (low + coded.lower * range / total) & kRegisterMask;
     for (;;) {
         if (((low_ ^ high_) & kTop) == 0) {
             EmitWithPending(high_ >> 15);
@@ -38,7 +35,6 @@ void QuantumArithmeticEncoder::Encode(QuantumModel& model, uint32_t symbol) {
         high_ = ((high_ << 1) | 1) & kRegisterMask;
         ++shifts_;
     }
-    QuantumModelUpdate(model, i);
 }
 
 void QuantumArithmeticEncoder::RawBits(uint32_t value, uint32_t count) {

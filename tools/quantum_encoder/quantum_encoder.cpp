@@ -9,9 +9,10 @@
 namespace {
 
 constexpr uint32_t kHashBits = 16;
-constexpr uint32_t kMaxChain = 48;
+constexpr uint32_t kMaxChain = 256;
 constexpr uint32_t kMaxMatch = 259;
 constexpr uint32_t kLiteralGroup = 64;
+constexpr uint32_t kLazyLimit = 32;  // a shorter match waits a byte for a longer one
 
 uint32_t Hash(const uint8_t* p) {
     return ((uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]) * 2654435761u) >> (32 - kHashBits);
@@ -51,6 +52,14 @@ std::vector<uint8_t> QuantumEncoder::EncodeBlock(std::span<const uint8_t> block)
     while (pos < end) {
         InsertUpTo(pos);
         const Match match = FindMatch(pos, end);
+        if (match.length > 0 && match.length < kLazyLimit && pos + 1 < end) {
+            InsertUpTo(pos + 1);
+            if (FindMatch(pos + 1, end).length > match.length) {
+                EncodeLiteral(history_[pos]);
+                ++pos;
+                continue;
+            }
+        }
         if (match.length == 0) {
             EncodeLiteral(history_[pos]);
             ++pos;
@@ -81,7 +90,7 @@ bool QuantumEncoder::Encodable(uint32_t length, uint32_t offset) const {
     return offset <= std::min(windowSize_, reach);
 }
 
-// Greedy: the longest match the nearest-first chain offers that some selector can code.
+// The longest match the nearest-first chain offers that some selector can code.
 QuantumEncoder::Match QuantumEncoder::FindMatch(std::size_t pos, std::size_t end) const {
     Match best{0, 0};
     const std::size_t limit = std::min<std::size_t>(end - pos, kMaxMatch);

@@ -1,7 +1,7 @@
 // A Quantum encoder for tests, benchmarks and the cabinet writer: compresses a folder block by
-// block with a greedy hash-chain matcher, through the same models as the decoder. Matches never
-// reach before the folder's first byte nor past the end of the block being produced, and
-// selectors 4 and 5 are used only within the reach of their position models.
+// block with a hash-chain matcher, lazy by one byte, through the same models as the decoder.
+// Matches never reach before the folder's first byte nor past the end of the block being
+// produced, and selectors 4 and 5 are used only within the reach of their position models.
 #pragma once
 
 #include <cstdint>
