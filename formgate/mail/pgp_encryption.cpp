@@ -1,6 +1,5 @@
 #include "formgate/mail/pgp_encryption.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>

@@ -30,9 +30,10 @@ std::string UrlEncode(const std::string& text) {
 // A run directory with QUILPT.ini for a server port and a PGP directory.
 class FormSite {
 public:
-    FormSite(int smtpPort, const std::string& pgpDirectory = "") {
-        fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(smtpPort) +
-                                                   "\nTEMP=" + dir_.Path() + "\nLOGFILE=" + (dir_ / "formgate.log") +
+    FormSite(int smtpPort, const std::string& pgpDirectory = "", const std::string& tempDirectory = "") {
+        fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(smtpPort) + "\nTEMP=" +
+                                                   (tempDirectory.empty() ? dir_.Path() : tempDirectory) +
+                                                   "\nLOGFILE=" + (dir_ / "formgate.log") +
                                                    "\nLOG_LEVEL=15\nAllowedRecipients=@y.org\nPGP_Path=" +
                                                    (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n");
     }
@@ -163,14 +164,18 @@ TEST(FormDelivery, PgpTargetReachesTheProgramUnchangedAndItsOutputIsSent) {
 
 struct FailureCase {
     const char* title;
-    bool missingPgp;
+    const char* pgpDirectory;  // nullptr: no PGP_TARGET; relative to the site
+    const char* tempDirectory;  // "": the site's own
     const char* page;
+    const char* errors;        // on standard error
 };
 
 TEST(FormDelivery, FailuresGiveTheirPageAndLeaveNoFiles) {
     const FailureCase cases[] = {
-        {"no pgp program", true, "Error Number (2) ("},
-        {"no mail server", false, "Error Sending Email!  Check log file for specific error!\n"},
+        {"no pgp program", "", "", "Error Number (2) (", "tone 2600 Hz 1000 ms"},
+        {"no pgp directory", "no/such/dir/", "", "Error Number (2) (", "tone 2600 Hz 1000 ms"},
+        {"no mail server", nullptr, "", "Error Sending Email!  Check log file for specific error!\n", ""},
+        {"no temporary directory", nullptr, "/no/such/dir", "Could not Create Temporary File!", ""},
     };
     for (const FailureCase& c : cases) {
         int port = 0;
@@ -179,14 +184,17 @@ TEST(FormDelivery, FailuresGiveTheirPageAndLeaveNoFiles) {
             port = gone.Port();
         }
         RealSmtpServer server;
-        FormSite site(c.missingPgp ? server.Port() : port);
+        fgtest::TempDir pgpBase;
+        FormSite site(c.pgpDirectory ? server.Port() : port, c.pgpDirectory ? pgpBase / c.pgpDirectory : "",
+                      c.tempDirectory);
         std::vector<std::pair<std::string, std::string>> fields = {{"RECIPIENT", "bob@y.org"}, {"NAME", "Ann"}};
-        if (c.missingPgp) fields.push_back({"PGP_TARGET", "Ann <b>"});
+        if (c.pgpDirectory) fields.push_back({"PGP_TARGET", "Ann <b>"});
         fgtest::ProgramResult result = site.Post(fields);
         EXPECT_EQ(result.exitStatus, 1) << c.title;
         EXPECT_NE(result.output.find("<H1>Form Was Not Processed</H1><P>\n" + std::string(c.page)), std::string::npos)
             << c.title << "\n" << result.output;
         EXPECT_EQ(result.output.find("<b>"), std::string::npos) << c.title << ": the target is escaped";
+        EXPECT_NE(result.errors.find(c.errors), std::string::npos) << c.title << "\n" << result.errors;
         EXPECT_EQ(server.MessageCount(), 0) << c.title;
         EXPECT_TRUE(site.TempFiles().empty()) << c.title;
         EXPECT_NE(fgtest::ReadFile(site.Dir() / "formgate.log").find("Quillpost Failed: "), std::string::npos);
