@@ -12,7 +12,7 @@
 
 namespace quantum_test {
 
-inline constexpr int32_t kSpillHandle = 7;
+inline constexpr int32_t kSpillHandle = 0x5000;  // apart from the handles other test hosts give out
 inline constexpr int64_t kNever = -1;
 
 struct HostControl {
