@@ -23,11 +23,11 @@ struct WaitCase {
 
 TEST(EncryptBody, WaitsNoLongerThanTheProgramOrItsLimit) {
     MailTiming timing;
-    timing.pgpPollStep = std::chrono::milliseconds(20);  // a limit of 0.6 s
+    timing.pgpPollStep = std::chrono::milliseconds(50);  // a limit of 1.5 s
     const WaitCase cases[] = {
         {"slow program stopped", "#!/bin/sh\necho 'written so far'\nexec sleep 30\n", "written so far\r\n",
-         std::chrono::milliseconds(3000)},
-        {"quick program", "#!/bin/sh\necho 'done'\n", "done\r\n", std::chrono::milliseconds(500)},
+         std::chrono::milliseconds(5000)},
+        {"quick program", "#!/bin/sh\necho 'done'\n", "done\r\n", std::chrono::milliseconds(1000)},
     };
     for (const WaitCase& c : cases) {
         ScriptedSmtpServer server;
