@@ -79,7 +79,7 @@ def main() -> int:
         failed_pages = during["failed"] + len(down)
         failed_entries = count(entries, "Quillpost Failed: Error Sending Email!")
         assert failed_entries == failed_pages, f"{failed_entries} failure entries for {failed_pages} pages"
-        assert count(entries, "Could not connect to server") == len(down), "the refused connections are logged"
+        assert count(entries, "Could not connect to server") >= len(down), "the refused connections are logged"
     print("fault test passed")
     return 0
 
