@@ -127,6 +127,8 @@ TEST(FormDelivery, DisableMailSendsNothing) {
     EXPECT_EQ(server.MessageCount(), 0);
     EXPECT_TRUE(site.TempFiles().empty());
     EXPECT_EQ(fgtest::ReadFile(site.Dir() / "formgate.log").find("Temporary File"), std::string::npos);
+    site.Post({{"RECIPIENT", "bob@y.org"}, {"DISABLE_MAIL", ""}, {"NAME", "Ann"}});
+    EXPECT_EQ(server.MessageCount(), 1) << "an empty DISABLE_MAIL is no directive";
 }
 
 constexpr const char* kStandInPgp =
