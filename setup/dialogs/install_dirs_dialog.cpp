@@ -7,7 +7,7 @@ namespace setup {
 namespace {
 
 constexpr int kWidth = 74;
-constexpr int kHeight = 21;
+constexpr int kHeight = 19;
 // What a cancelled first choice gives: the root of the file system.
 constexpr const char* kNoFolderChosen = "/";
 
@@ -17,14 +17,14 @@ InstallDirsDialog::InstallDirsDialog(std::string productTitle)
     : ui::Dialog("Installing %s", kWidth, kHeight), productTitle_(std::move(productTitle)) {
     using ui::ControlKind;
     AddControl({kContinue, ControlKind::kDefaultPushButton, "Continue", 44, kHeight - 2, 12, 1, false});
-    AddControl({kInstructions, ControlKind::kReadOnlyText, "", 1, 0, kWidth - 2, 9, true});
+    AddControl({kInstructions, ControlKind::kReadOnlyText, "", 1, 0, kWidth - 3, 7, true});
     AddControl({kExit, ControlKind::kPushButton, "Exit", 58, kHeight - 2, 8, 1, true});
-    AddControl({kChooseExe, ControlKind::kPushButton, "Choose..", 60, 11, 12, 1, true});
-    AddControl({kChooseSamples, ControlKind::kPushButton, "Choose..", 60, 15, 12, 1, true});
-    AddControl({kExeDir, ControlKind::kSunkenStatic, "", 2, 11, 56, 1, true});
-    AddControl({kSamplesDir, ControlKind::kSunkenStatic, "", 2, 15, 56, 1, true});
-    AddControl({ui::kNoId, ControlKind::kStatic, "Executables/Documentation Directory:", 2, 10, 40, 1, true});
-    AddControl({ui::kNoId, ControlKind::kStatic, "Samples Directory:", 2, 14, 40, 1, true});
+    AddControl({kChooseExe, ControlKind::kPushButton, "Choose..", 60, 9, 12, 1, true});
+    AddControl({kChooseSamples, ControlKind::kPushButton, "Choose..", 60, 12, 12, 1, true});
+    AddControl({kExeDir, ControlKind::kSunkenStatic, "", 2, 9, 56, 1, true});
+    AddControl({kSamplesDir, ControlKind::kSunkenStatic, "", 2, 12, 56, 1, true});
+    AddControl({ui::kNoId, ControlKind::kStatic, "Executables/Documentation Directory:", 2, 8, 40, 1, true});
+    AddControl({ui::kNoId, ControlKind::kStatic, "Samples Directory:", 2, 11, 40, 1, true});
 }
 
 void InstallDirsDialog::FieldsToControls() {

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <newt.h>
 
-#include "platform/text_limit.h"
 #include "setup/assets/animation_clip.h"
 #include "setup/ui/screen.h"
 
@@ -28,8 +27,9 @@ TerminalProgressDialog::TerminalProgressDialog() {
     std::lock_guard lock(ui::ScreenMutex());
     form_ = newtForm(nullptr, nullptr, 0);
     animation_ = newtLabel(1, 0, std::string(kWidth - 2, ' ').c_str());
-    status_ = newtLabel(1, 4, std::string(kWidth - 2, ' ').c_str());
-    newtLabelSetText(status_, "Initializing... Please wait...");
+    // Two lines, so that a long target directory is still shown whole.
+    status_ = newtTextbox(1, 3, kWidth - 4, 2, NEWT_FLAG_WRAP);
+    newtTextboxSetText(status_, "Initializing... Please wait...");
     bar_ = newtScale(1, 6, kBarWidth, kPermille);
     newtComponent cancel = newtCompactButton(kBarWidth + 4, 6, "Cancel");
     newtFormAddComponents(form_, animation_, status_, bar_, cancel, nullptr);
@@ -85,8 +85,9 @@ void TerminalProgressDialog::Redraw() {
     std::lock_guard lock(ui::ScreenMutex());
     // newt draws a changed control at once, wherever its window was; hidden, nothing may change.
     if (!visible_) return;
-    newtLabelSetText(status_, platform::CutText(StatusText(), kWidth - 2).c_str());
+    newtTextboxSetText(status_, StatusText().c_str());
     newtScaleSet(bar_, static_cast<unsigned long long>(ProgressPermille(Position(), Total())));
+    newtDrawForm(form_);
     newtRefresh();
 }
 

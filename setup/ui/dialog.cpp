@@ -23,6 +23,13 @@ bool IsButton(ControlKind kind) { return kind == ControlKind::kPushButton || kin
 // A disabled button keeps its place but shows no brackets, so it reads as text, not as a button.
 std::string DisabledButtonText(const std::string& text) { return "  " + WithoutAccelerators(text) + "  "; }
 
+// A one-line sunken text reads as a field: the text in brackets that span the control's width.
+std::string SunkenField(const std::string& text, int width) {
+    std::string inner = platform::CutText(text, static_cast<std::size_t>(width - 2));
+    inner.resize(static_cast<std::size_t>(width - 2), ' ');
+    return "[" + inner + "]";
+}
+
 }  // namespace
 
 std::string WithoutAccelerators(const std::string& text) {
@@ -104,7 +111,7 @@ void Dialog::PushToComponent(Control& control) {
             if (spec.height > 1)
                 newtTextboxSetText(control.component, UnixLines(spec.text).c_str());
             else if (spec.kind == ControlKind::kSunkenStatic)
-                newtLabelSetText(control.component, ("[" + platform::CutText(spec.text, spec.width - 2) + "]").c_str());
+                newtLabelSetText(control.component, SunkenField(spec.text, spec.width).c_str());
             else
                 newtLabelSetText(control.component, platform::CutText(spec.text, spec.width).c_str());
             break;

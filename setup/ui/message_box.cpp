@@ -10,7 +10,7 @@
 namespace setup::ui {
 namespace {
 
-constexpr int kTextWidth = 56;
+constexpr int kTextWidth = 66;
 constexpr int kMinWidth = 30;
 
 class MessageBoxDialog : public Dialog {

@@ -1,0 +1,234 @@
+#!/usr/bin/python3
+"""The interactive installer driven in a real terminal: keys go in through tmux, the screen is read
+back, and the tree that setup leaves is checked afterwards."""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from installed_tree import check_installation, payload_sources  # noqa: E402
+from tmux_session import TmuxSession  # noqa: E402
+
+BIN_DIR = os.environ["SETUP_BIN_DIR"]
+SOURCE_DIR = os.environ["SETUP_SOURCE_DIR"]
+WEB = "web%s%d"  # percent signs must reach the messages unchanged
+DOCS = "docs"
+SMTP = "127.0.0.1:2525"
+RECIPIENT = "forms@example.test"
+
+CONFIRM = "Do you wish to unarchive Quillpost Lite now?"
+LICENSE = "Quillpost Lite License Agreement"
+DIRS = "Executables/Documentation Directory:"
+CHOOSER = "Looking in:"
+SETTINGS = "To complete installation, fill in the following to create the"
+EXIT_QUESTION = "Setup is not complete.  Are you sure you want to cancel?"
+SUCCESS = "Installation has been successfully completed! Click OK to view the README file."
+
+
+class InteractiveRun:
+    """One run of setup in a fresh tree whose current directory holds WEB and DOCS."""
+
+    def __init__(self, test: unittest.TestCase, write_pause_ms: int = 0):
+        self.root = tempfile.mkdtemp(prefix="setup-ui-")
+        test.addCleanup(shutil.rmtree, self.root, True)
+        for name in (WEB, DOCS):
+            os.mkdir(os.path.join(self.root, name))
+        self.exe_dir = os.path.join(self.root, WEB, "QPLite")
+        self.samples_dir = os.path.join(self.root, DOCS, "Samples")
+        self.status_file = os.path.join(self.root, "status")
+        setup = os.path.join(BIN_DIR, "setup")
+        env = {"SETUP_WRITE_PAUSE_MS": str(write_pause_ms), "TMP": os.path.join(self.root, "tmp")}
+        self.screen = TmuxSession(f"'{setup}'; echo $? > '{self.status_file}'", self.root, env, self.root)
+        test.addCleanup(self.screen.close)
+
+    def answer(self, question: str, yes: bool) -> str:
+        shown = self.screen.wait_for(question)
+        self.screen.send(*(["Enter"] if yes else ["Tab", "Enter"]))
+        self.screen.wait_until_gone(question)
+        return shown
+
+    def start(self) -> None:
+        self.answer(CONFIRM, yes=True)
+        self.screen.wait_for(LICENSE)
+        self.screen.send("Enter")
+        self.screen.wait_for(DIRS)
+
+    def choose(self, downs: int, folder: str) -> None:
+        self.screen.wait_for(CHOOSER)
+        self.screen.send(*["Down"] * downs)
+        self.screen.wait_for(f" {os.path.join(self.root, folder)} ")  # the status line follows
+        self.screen.send("Tab", "Enter")
+        self.screen.wait_until_gone(CHOOSER)
+
+    def choose_both(self) -> None:
+        """From the first showing, where Choose (executables) has the focus."""
+        self.screen.send("Enter")
+        self.choose(3, WEB)  # ".", "..", DOCS, WEB
+        self.screen.send("BTab", "Enter")  # Continue has the focus; the samples button is before it
+        self.choose(2, DOCS)
+        self.screen.wait_for(f"[{self.samples_dir}")
+
+    def press_continue(self, again: bool = False) -> None:
+        """After a choice Continue has the focus; on a later showing the executables' Choose has it."""
+        self.screen.wait_for("<Continue>")
+        self.screen.send(*(["Tab", "Tab", "Enter"] if again else ["Enter"]))
+
+    def settings(self) -> None:
+        self.screen.wait_for(SETTINGS)
+        self.screen.type(SMTP)
+        self.screen.send("Tab")
+        self.screen.type(RECIPIENT)
+        self.screen.wait_for("<OK>")
+        self.screen.send("Enter")
+
+    def finish(self) -> None:
+        self.answer(SUCCESS, yes=True)
+        self.screen.wait_for("QUILLPOST LITE 1.01")
+        self.screen.send("Enter")
+
+    def exit_status(self, timeout: float = 20.0) -> int:
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self.status_file) or not open(self.status_file).read().strip():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"setup did not end; the screen shows:\n{self.screen.screen()}")
+            time.sleep(0.05)
+        return int(open(self.status_file).read())
+
+
+class InteractiveSetupTest(unittest.TestCase):
+    def check_installed(self, run: InteractiveRun) -> None:
+        check_installation(self, run.exe_dir, run.samples_dir, BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT)
+
+    def test_main_path_installs_with_progress_and_shows_readme(self):
+        run = InteractiveRun(self, write_pause_ms=5)
+        run.start()
+        run.choose_both()
+        run.press_continue()
+        shown = run.screen.wait_for(f"Extracting 'formgate' to '{run.exe_dir}/'...")
+        self.assertIn("Extract", shown)
+        run.screen.wait_for("Done...")
+        run.settings()
+        run.finish()
+        self.assertEqual(run.exit_status(), 0)
+        self.check_installed(run)
+        self.assertTrue(os.path.isdir(os.path.join(run.root, "tmp")), "TMP was not created")
+
+    def test_no_at_start_ends_without_another_window(self):
+        run = InteractiveRun(self)
+        run.answer(CONFIRM, yes=False)
+        self.assertEqual(run.exit_status(), 0)
+        self.assertEqual(sorted(os.listdir(run.root)), sorted([WEB, DOCS, "status", "tmux.sock"]))
+
+    def test_exit_answered_no_keeps_the_choices_and_yes_ends(self):
+        run = InteractiveRun(self)
+        run.start()
+        run.screen.send("Enter")
+        run.choose(3, WEB)
+        run.screen.send("Escape")
+        self.assertIn("Exit Setup", run.answer(EXIT_QUESTION, yes=False))
+        shown = run.screen.wait_for(DIRS)
+        self.assertIn(f"[{run.exe_dir}", shown)
+        self.assertIn("<Continue>", shown)
+        run.screen.send("Escape")
+        run.answer(EXIT_QUESTION, yes=True)
+        self.assertEqual(run.exit_status(), 0)
+        self.assertFalse(os.path.exists(run.exe_dir))
+
+    def test_empty_samples_directory_is_reported_and_leads_back(self):
+        run = InteractiveRun(self)
+        run.start()
+        run.screen.send("Enter")
+        run.choose(3, WEB)
+        run.press_continue()
+        shown = run.screen.wait_for("Error Creating ''!")
+        self.assertIn("[Error Code: 2]", shown)
+        self.assertIn("[X] Stop", shown)
+        self.assertIn("Quillpost Lite 1.01 Installation Warning", shown)
+        run.screen.send("Enter")
+        run.screen.wait_for(DIRS)
+        run.screen.send("Escape")
+        run.answer(EXIT_QUESTION, yes=True)
+        self.assertEqual(run.exit_status(), 0)
+        self.assertTrue(os.path.isfile(os.path.join(run.exe_dir, "README.TXT")))
+
+    def test_existing_directory_answered_no_then_yes(self):
+        run = InteractiveRun(self)
+        os.makedirs(os.path.join(run.exe_dir, "Harlon", "Templates"))
+        run.start()
+        run.choose_both()
+        run.press_continue()
+        question = f"Directory '{run.exe_dir}' already exists!"
+        shown = run.answer(question, yes=False)
+        self.assertIn("Do You Want To Continue With This Directory?", shown)
+        self.assertIn("[?] Question", shown)
+        run.press_continue(again=True)
+        run.answer(question, yes=True)
+        run.settings()
+        run.finish()
+        self.assertEqual(run.exit_status(), 0)
+        self.check_installed(run)
+
+    def test_existing_samples_directory_answered_no_extracts_main_again_without_template_dirs(self):
+        run = InteractiveRun(self)
+        os.makedirs(run.samples_dir)
+        run.start()
+        run.choose_both()
+        run.press_continue()
+        samples_question = f"Directory '{run.samples_dir}' already exists!"
+        run.screen.wait_for(samples_question)
+        # The main cabinet is in place; take parts of it away to see what the second pass does.
+        os.remove(os.path.join(run.exe_dir, "README.TXT"))
+        shutil.rmtree(os.path.join(run.exe_dir, "Harlon"))
+        run.answer(samples_question, yes=False)
+        run.press_continue(again=True)
+        run.answer(f"Directory '{run.exe_dir}' already exists!", yes=True)
+        # No template directories this time: the first file that needs one cannot be created.
+        shown = run.screen.wait_for("Setup Windows Application")
+        self.assertIn("Error", shown)
+        self.assertIn("[!] Warning", shown)
+        run.screen.send("Enter")
+        run.answer(samples_question, yes=True)
+        run.settings()
+        run.finish()
+        self.assertEqual(run.exit_status(), 0)
+        self.assertTrue(os.path.isfile(os.path.join(run.exe_dir, "README.TXT")), "main cabinet not extracted again")
+        self.assertFalse(os.path.exists(os.path.join(run.exe_dir, "Harlon")))
+        self.assertTrue(os.path.isfile(os.path.join(run.samples_dir, "order.html")))
+
+    def test_settings_enable_ok_and_confirm_cancel(self):
+        run = InteractiveRun(self)
+        run.start()
+        run.choose_both()
+        run.press_continue()
+        shown = run.screen.wait_for(SETTINGS)
+        self.assertIn("connnect", shown)  # the SMTP help shows at once
+        self.assertNotIn("<OK>", shown)
+        run.screen.type("mail.test")
+        time.sleep(0.3)
+        self.assertNotIn("<OK>", run.screen.screen())
+        run.screen.send("Tab")
+        run.screen.wait_for("is also the return e-mail address")
+        run.screen.type(" ")  # a single blank counts
+        run.screen.wait_for("<OK>")
+        run.screen.send("Escape")
+        run.answer(EXIT_QUESTION, yes=False)
+        shown = run.screen.wait_for(SETTINGS)
+        self.assertIn("mail.test", shown)
+        self.assertIn("<OK>", shown)
+        run.screen.send("Escape")
+        run.answer(EXIT_QUESTION, yes=True)
+        shown = run.screen.wait_for("Setup did not finish correctly.")
+        self.assertIn("[X] Stop", shown)
+        run.screen.send("Enter")
+        self.assertEqual(run.exit_status(), 0)
+        self.assertFalse(os.path.exists(os.path.join(run.exe_dir, "QUILPT.INI")))
+        main, _ = payload_sources(BIN_DIR, SOURCE_DIR)
+        for name in main:
+            self.assertTrue(os.path.isfile(os.path.join(run.exe_dir, name)), name)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,39 @@
+// The installer's small rules: where the cabinets are looked for, how a chosen folder becomes the
+// directory to create, and when the progress bar is full.
+#include <gtest/gtest.h>
+
+#include "setup/dialogs/terminal_progress_dialog.h"
+#include "setup/flow/setup_paths.h"
+
+namespace {
+
+TEST(StripFileName, KeepsTheProgramsDirectoryWithItsSeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/Setup/setup", "/opt/Setup/"},
+        {"/opt/my.dir/setup", "/opt/my.dir/"},  // a dot in a directory name does not move the cut
+        {"/setup", "/"},
+        {"setup", ""},
+    };
+    for (const auto& [path, dir] : cases) EXPECT_EQ(setup::StripFileName(path), dir) << path;
+}
+
+TEST(AppendSubdirectory, NeverDoublesTheSeparator) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/srv/cgi-bin", "QPLite", "/srv/cgi-bin/QPLite"},
+        {"/srv/cgi-bin/", "QPLite", "/srv/cgi-bin/QPLite"},
+        {"/", "QPLite", "/QPLite"},
+        {"/srv/www", "Samples", "/srv/www/Samples"},
+    };
+    for (const auto& [folder, subdir, result] : cases) EXPECT_EQ(setup::AppendSubdirectory(folder, subdir), result);
+}
+
+TEST(ProgressPermille, IsFullOnlyWhenThePositionReachesTheTotal) {
+    const std::tuple<int64_t, int64_t, int> cases[] = {
+        {0, 226157, 0},      {1, 100, 10},          {226156, 226157, 999},
+        {226157, 226157, 1000}, {300000, 226157, 1000}, {5000000000, 10000000000, 500},
+    };
+    for (const auto& [position, total, permille] : cases)
+        EXPECT_EQ(setup::ProgressPermille(position, total), permille) << position << "/" << total;
+}
+
+}  // namespace
