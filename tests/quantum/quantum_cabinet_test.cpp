@@ -9,6 +9,7 @@
 #include "cabinet/cab_reader.h"
 #include "cabinet/quantum/quantum_slots.h"
 #include "tests/cabinet/cab_fixtures.h"
+#include "tests/quantum/quantum_routed_host.h"
 #include "tests/quantum/quantum_test_host.h"
 #include "tools/quantum_encoder/quantum_block_encoder.h"
 #include "tools/quantum_encoder/quantum_encoder.h"
@@ -19,49 +20,7 @@ namespace {
 
 using cabtest::MemoryHost;
 
-// The memory host's files and memory, except that allocations of the refused size fail once the
-// first few of that size have been granted, and the spill file is the Quantum test host's.
-uint32_t gRefusedSize = 0;
-int gGrantedBeforeRefusal = 0;
-
-void* RoutedAlloc(uint32_t size) {
-    if (size == gRefusedSize && gGrantedBeforeRefusal-- <= 0) {
-        return nullptr;
-    }
-    return MemoryHost::Alloc(size);
-}
-int32_t RoutedOpen(const char* name, uint32_t flags, uint32_t mode) {
-    return name[0] == '*' ? Open(name, flags, mode) : MemoryHost::Open(name, flags, mode);
-}
-int32_t RoutedRead(int32_t handle, void* buffer, uint32_t count) {
-    return handle == kSpillHandle ? Read(handle, buffer, count) : MemoryHost::Read(handle, buffer, count);
-}
-int32_t RoutedWrite(int32_t handle, const void* buffer, uint32_t count) {
-    return handle == kSpillHandle ? Write(handle, buffer, count) : MemoryHost::Write(handle, buffer, count);
-}
-int32_t RoutedClose(int32_t handle) { return handle == kSpillHandle ? Close(handle) : MemoryHost::Close(handle); }
-int32_t RoutedSeek(int32_t handle, int32_t offset, int32_t origin) {
-    return handle == kSpillHandle ? Seek(handle, offset, origin) : MemoryHost::Seek(handle, offset, origin);
-}
-
 enum class Window { InMemory, Paged };
-
-// Extracts every cabinet of the set in turn on one reader; the error code, or CABERR_NONE.
-int32_t ExtractAll(const std::vector<std::string>& names) {
-    CabError error{};
-    CabReader* reader = CabReaderCreate(RoutedAlloc, MemoryHost::Free, RoutedOpen, RoutedRead, RoutedWrite,
-                                        RoutedClose, RoutedSeek, 0, &error);
-    if (!reader) {
-        return error.code;
-    }
-    cabtest::Recorder recorder;
-    bool ok = true;
-    for (const std::string& name : names) {
-        ok = ok && CabReaderExtract(reader, name.c_str(), "", 0, cabtest::Recorder::Notify, nullptr, &recorder);
-    }
-    CabReaderDestroy(reader);
-    return ok ? CABERR_NONE : error.code;
-}
 
 cabwriter::Folder QuantumFolder(uint32_t windowBits, std::vector<cabwriter::FileEntry> files) {
     return cabwriter::Folder{MakeQuantumBlockEncoder(windowBits), std::move(files)};
@@ -71,19 +30,14 @@ class QuantumCabinet : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetHost();
-        gRefusedSize = 0;
+        RefuseWindow(0);
     }
     void TearDown() override {
-        gRefusedSize = 0;
+        RefuseWindow(0);
         EXPECT_EQ(host_.liveAllocations, 0);
     }
 
-    // The reader allocates its output buffer of 32768 bytes before it creates the codec, so the
-    // window of 2^15 bytes is the second allocation of its size.
-    void UseWindow(Window window, uint32_t windowBits) {
-        gRefusedSize = window == Window::Paged ? 1u << windowBits : 0;
-        gGrantedBeforeRefusal = (1u << windowBits) == CAB_MAX_BLOCK_SIZE ? 1 : 0;
-    }
+    static void UseWindow(Window window, uint32_t windowBits) { RefuseWindow(window == Window::Paged ? windowBits : 0); }
 
     MemoryHost host_;
 };
