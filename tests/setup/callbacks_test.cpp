@@ -59,12 +59,16 @@ TEST_P(SetupOpenTable, HonoursTheFlags) {
         EXPECT_EQ(fcntl(handle, F_GETFL) & (O_ACCMODE | O_PATH), c.access);
         ASSERT_EQ(fstat(handle, &info), 0);
         EXPECT_EQ(info.st_size, c.sizeAfterOpen);
-        if (c.access != O_PATH) EXPECT_EQ(setup::SetupSeek(handle, 0, 1), c.position);
+        if (c.access != O_PATH) {
+            EXPECT_EQ(setup::SetupSeek(handle, 0, 1), c.position);
+        }
         EXPECT_EQ(setup::SetupClose(handle), 0);
     }
     bool exists = stat(path.c_str(), &info) == 0;
     EXPECT_EQ(exists, c.existsAfterClose);
-    if (exists) EXPECT_EQ((info.st_mode & S_IWUSR) != 0, c.ownerMayWrite);
+    if (exists) {
+        EXPECT_EQ((info.st_mode & S_IWUSR) != 0, c.ownerMayWrite);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenFlags, SetupOpenTable, testing::ValuesIn(kOpenCases),
