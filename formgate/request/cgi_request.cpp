@@ -7,6 +7,7 @@
 #include <new>
 
 #include "formgate/flow/request_driver.h"
+#include "formgate/template/html_escape.h"
 #include "platform/ascii.h"
 
 extern char** environ;
@@ -161,15 +162,13 @@ void CgiRequest::SetFormValue(std::string_view name, std::string_view value) { f
 
 namespace {
 
+// The dumps end up in an HTML page, so names and values are escaped.
 void DumpMap(std::FILE* output, const char* heading, const VariableMap& map) {
     std::fputs(heading, output);
     std::fputs("---------------------\n", output);
     map.ForEach([output](std::string_view name, std::string_view value) {
-        std::fputs("\t[", output);
-        std::fwrite(name.data(), 1, name.size(), output);
-        std::fputs("] = ", output);
-        std::fwrite(value.data(), 1, value.size(), output);
-        std::fputs("\n", output);
+        const std::string line = "\t[" + EscapeHtml(name) + "] = " + EscapeHtml(value) + "\n";
+        std::fwrite(line.data(), 1, line.size(), output);
     });
 }
 

@@ -33,8 +33,8 @@ const DebugCase kCases[] = {
      "\t[HTTP_REFERER] = http://a.example/form\n"
      "\t[PATH] = /usr/bin:/bin\n"
      "\t[REQUEST_METHOD] = GET\n"
-     "\t[QUERY_STRING_UNESCAPED] = name=Jo&debug_variables=1\n"
-     "\t[QUERY_STRING] = name=Jo&debug_variables=1\n"
+     "\t[QUERY_STRING_UNESCAPED] = name=Jo&amp;debug_variables=1\n"
+     "\t[QUERY_STRING] = name=Jo&amp;debug_variables=1\n"
      "</PRE>\n",
      "HARLON.LOG", "[*] VARIABLE DEBUG MODE\n", std::nullopt},
     {"POST body replaces the query and configuration completes the form",
@@ -52,8 +52,8 @@ const DebugCase kCases[] = {
      "Environment Variables\n---------------------\n"
      "\t[CONTENT_LENGTH] = 61\n"
      "\t[REQUEST_METHOD] = POST\n"
-     "\t[QUERY_STRING_UNESCAPED] = email=&defaultemail=a@b&RECEIPT_NUMBER=x&DEBUG_VARIABLES=on\n"
-     "\t[QUERY_STRING] = email=&defaultemail=a%40b&RECEIPT_NUMBER=x&DEBUG_VARIABLES=on\n"
+     "\t[QUERY_STRING_UNESCAPED] = email=&amp;defaultemail=a@b&amp;RECEIPT_NUMBER=x&amp;DEBUG_VARIABLES=on\n"
+     "\t[QUERY_STRING] = email=&amp;defaultemail=a%40b&amp;RECEIPT_NUMBER=x&amp;DEBUG_VARIABLES=on\n"
      "</PRE>\n",
      "cgi.log", "[*] VARIABLE DEBUG MODE\n",
      "[Quillpost]\nLOGFILE=cgi.log\nReceiptNumber=42\nDefaultRecipient=desk@example\n"},
@@ -63,10 +63,10 @@ const DebugCase kCases[] = {
      "<PRE>\n"
      "Form Data\n---------------------\n"
      "\t[RECIPIENT] = webmaster\n"
-     "\t[DEBUG_VARIABLES] = <b>\n"
+     "\t[DEBUG_VARIABLES] = &lt;b&gt;\n"
      "Environment Variables\n---------------------\n"
      "\t[CONTENT_LENGTH] = 23\n"
-     "\t[QUERY_STRING_UNESCAPED] = DEBUG_VARIABLES=<b>\n"
+     "\t[QUERY_STRING_UNESCAPED] = DEBUG_VARIABLES=&lt;b&gt;\n"
      "\t[QUERY_STRING] = DEBUG_VARIABLES=%3Cb%3E\n"
      "</PRE>\n",
      "cgi.log", "", std::nullopt},

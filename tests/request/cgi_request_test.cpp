@@ -160,7 +160,7 @@ TEST(CgiRequest, HeadersAndDumps) {
     request.SetFormValue("B", "2");
     request.SetFormValue("A", "<1>");
     EXPECT_EQ(CaptureStdout([&] { request.DumpFormData(stdout); }),
-              "Form Data\n---------------------\n\t[A] = <1>\n\t[B] = 2\n");
+              "Form Data\n---------------------\n\t[A] = &lt;1&gt;\n\t[B] = 2\n");
     EXPECT_EQ(CaptureStdout([&] { request.DumpEnvironment(stdout); }),
               "Environment Variables\n---------------------\n");
 }
