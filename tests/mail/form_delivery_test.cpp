@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "tests/mail/real_smtp_server.h"
+#include "tests/mail/refusing_port.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -180,14 +181,10 @@ TEST(FormDelivery, FailuresGiveTheirPageAndLeaveNoFiles) {
         {"no temporary directory", nullptr, "/no/such/dir", "Could not Create Temporary File!", ""},
     };
     for (const FailureCase& c : cases) {
-        int port = 0;
-        {
-            RealSmtpServer gone;  // a port that refused connections once its server has ended
-            port = gone.Port();
-        }
+        RefusingPort refusing;
         RealSmtpServer server;
         fgtest::TempDir pgpBase;
-        FormSite site(c.pgpDirectory ? server.Port() : port, c.pgpDirectory ? pgpBase / c.pgpDirectory : "",
+        FormSite site(c.pgpDirectory ? server.Port() : refusing.Port(), c.pgpDirectory ? pgpBase / c.pgpDirectory : "",
                       c.tempDirectory);
         std::vector<std::pair<std::string, std::string>> fields = {{"RECIPIENT", "bob@y.org"}, {"NAME", "Ann"}};
         if (c.pgpDirectory) fields.push_back({"PGP_TARGET", "Ann <b>"});

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "formgate/mail/mail_job.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/mail/smtp_session.h"
 #include "formgate/mail/worker_exit.h"
 #include "tests/mail/mail_test_job.h"
+#include "tests/mail/refusing_port.h"
 #include "tests/mail/scripted_smtp_server.h"
 
 namespace {
@@ -142,25 +140,13 @@ TEST(SmtpConversation, AFastServerIsNotWaitedFor) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
-// A port that refuses: bound and then closed again.
-int RefusingPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST(SmtpConversation, UnreachableServersFailWithTheirEntries) {
     struct Case {
         std::string host;
         std::string logEntry;
     };
-    int port = RefusingPort();
+    RefusingPort refusing;
+    int port = refusing.Port();
     const Case cases[] = {
         {"127.0.0.1:" + std::to_string(port),
          "Could not connect to server (127.0.0.1), port (" + std::to_string(port) + ") -- ERROR 111\n"},
