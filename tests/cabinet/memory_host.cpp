@@ -48,8 +48,9 @@ void MemoryHost::Free(void* memory) {
 
 int32_t MemoryHost::Open(const char* name, uint32_t flags, uint32_t) {
     MemoryHost& h = Current();
-    const std::string key = name;
+    std::string key = name;
     if (std::find(h.unopenable.begin(), h.unopenable.end(), key) != h.unopenable.end()) return -1;
+    if (!(flags & CAB_OPEN_CREATE) && !h.files.count(key) && !h.fallbackFile.empty()) key = h.fallbackFile;
     if (flags & CAB_OPEN_CREATE) {
         if (flags & CAB_OPEN_TRUNCATE || !h.files.count(key)) h.files[key].clear();
     } else if (!h.files.count(key)) {
@@ -77,6 +78,8 @@ int32_t MemoryHost::Write(int32_t handle, const void* buffer, uint32_t count) {
     MemoryHost& h = Current();
     auto it = h.handles_.find(handle);
     if (it == h.handles_.end()) return -1;
+    if (h.writeLimit != 0 && h.written_ + count > h.writeLimit) return -1;
+    h.written_ += count;
     std::vector<uint8_t>& bytes = h.files[it->second.name];
     const uint32_t at = it->second.position;
     if (bytes.size() < at + count) bytes.resize(at + count);

@@ -33,6 +33,10 @@ public:
     int openHandles = 0;
     // Names whose open fails.
     std::vector<std::string> unopenable;
+    // When not empty, an open of any other missing name (without create) opens this file.
+    std::string fallbackFile;
+    // Writes fail once this many bytes have been written in all; 0 for no limit.
+    size_t writeLimit = 0;
 
     CabReader* CreateReader(CabError* error);
 
@@ -52,6 +56,7 @@ private:
     };
     std::map<int32_t, OpenFile> handles_;
     int32_t nextHandle_ = 3;
+    size_t written_ = 0;
     std::vector<void*> deferred_;
     MemoryHost* previous_;
 };

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the cabinet reader as a cabinet (and as every next cabinet it asks
+// for), extracting everything into memory, with a hook on every structure. The reader must not
+// crash, leak, or leave a handle open, whatever the input.
+#include <cstdint>
+#include <cstdlib>
+
+#include "tests/cabinet/memory_host.h"
+
+namespace {
+
+int32_t TouchHook(CabBlockHookCall* call) {
+    // Reads every byte the reader hands over, so bad pointers or sizes show up.
+    uint32_t sum = 0;
+    if (call->type == HOOK_DATA_BLOCK)
+        for (uint32_t i = 0; i < call->dataBlock.cbData - call->dataBlock.firstPieceSize; ++i) sum += call->dataBlock.data[i];
+    if (call->type == HOOK_NEW_CABINET && call->newCabinet.reserve != nullptr)
+        for (uint32_t i = 0; i < call->newCabinet.reserveSize; ++i) sum += call->newCabinet.reserve[i];
+    return sum == 0xFFFFFFFF ? -1 : 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    cabtest::MemoryHost host;
+    host.files["fuzz.cab"].assign(data, data + size);
+    host.fallbackFile = "fuzz.cab";
+    host.writeLimit = 16 * 1024 * 1024;
+    cabtest::Recorder recorder;
+    CabError error{};
+    cabtest::Extract(host, "fuzz.cab", recorder, &error, TouchHook);
+    if (host.openHandles != 0 || host.liveAllocations != 0) std::abort();
+    return 0;
+}
