@@ -4,7 +4,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/arithmetic.h"
@@ -34,6 +36,12 @@ char ClosingCharacter(char c) {
     }
 }
 
+// The line up to its first line end.
+std::string_view WithoutLineEnd(std::string_view line) {
+    const auto end = std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return line.substr(0, static_cast<std::size_t>(end - line.begin()));
+}
+
 // One ProcessTemplate call: its block level and level flags.
 class Expansion {
 public:
@@ -54,8 +62,7 @@ private:
     bool Shown() const { return level_ == 0 || flags_[std::min(level_, kDeepestFlagLevel)] == 1; }
 
     void ExpandLine(std::string_view line) {
-        line = line.substr(0, std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }) -
-                                  line.begin());
+        line = WithoutLineEnd(line);
         for (std::size_t i = 0; i < line.size(); ++i) {
             const char c = line[i];
             if (c == '\\' && Shown()) {
@@ -158,11 +165,15 @@ private:
 }  // namespace
 
 std::FILE* OpenTemplateFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    struct stat status;
-    if (file != nullptr && (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))) {
-        std::fclose(file);
+    // Opened without blocking, so that a pipe in the way cannot stall the request.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return nullptr;
+    }
+    struct stat status;
+    std::FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
+    if (file == nullptr) {
+        close(fd);
     }
     return file;
 }

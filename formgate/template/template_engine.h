@@ -14,7 +14,7 @@ class CgiRequest;
 inline constexpr int kMaxIncludeDepth = 10;
 
 // The template file at `path` opened for reading; nullptr when it cannot be opened or is no
-// regular file (a directory is not a template).
+// regular file (directories, devices and pipes are not templates).
 std::FILE* OpenTemplateFile(const std::string& path);
 
 // Expands the whole of `templateStream`, which stays open. Always 1.

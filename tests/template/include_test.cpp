@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "formgate/request/cgi_request.h"
@@ -30,10 +31,13 @@ TEST(Includes, MissingIncludeWritesItsMessage) {
     EXPECT_EQ(fgtest::Expand(*request, "a+/nonexistent/missing.htm+b"), "a\nCould not include template.\nb\n");
 }
 
-TEST(Includes, DirectoryIsNoTemplate) {
+TEST(Includes, OnlyRegularFilesAreTemplates) {
     fgtest::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     auto request = fgtest::MakeRequest("");
-    EXPECT_EQ(fgtest::Expand(*request, "+" + dir.Path() + "+"), "\nCould not include template.\n\n");
+    for (const std::string& path : {dir.Path(), dir / "pipe", std::string("/dev/zero")}) {
+        EXPECT_EQ(fgtest::Expand(*request, "+" + path + "+"), "\nCould not include template.\n\n") << path;
+    }
 }
 
 TEST(Includes, IncludedTemplateSharesVariablesNotBlocks) {
