@@ -8,10 +8,15 @@
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 
+namespace {
+
+// The second non-empty piece between slashes: host, port and user information of a URL.
 std::string_view ReferrerHost(std::string_view referrer) {
     const auto pieces = SplitItems(referrer, "/");
     return pieces.size() >= 2 ? pieces[1] : std::string_view();
 }
+
+}  // namespace
 
 int CheckReferrer(const CgiRequest& request, const Settings& settings) {
     if (settings.allowedReferrers.empty()) {

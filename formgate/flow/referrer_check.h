@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 class CgiRequest;
 struct Settings;
@@ -16,6 +15,3 @@ inline constexpr const char* kReferrerRefusedMessage =
 
 // 1 to accept, 0 to refuse.
 int CheckReferrer(const CgiRequest& request, const Settings& settings);
-
-// The second non-empty piece of the referrer between slashes: host and port of a URL.
-std::string_view ReferrerHost(std::string_view referrer);
