@@ -91,11 +91,15 @@ class InteractiveRun:
 
     def exit_status(self, timeout: float = 20.0) -> int:
         deadline = time.monotonic() + timeout
-        while not os.path.exists(self.status_file) or not open(self.status_file).read().strip():
+        while True:
+            if os.path.exists(self.status_file):
+                with open(self.status_file) as status:
+                    written = status.read().strip()
+                if written:
+                    return int(written)
             if time.monotonic() > deadline:
                 raise AssertionError(f"setup did not end; the screen shows:\n{self.screen.screen()}")
             time.sleep(0.05)
-        return int(open(self.status_file).read())
 
 
 class InteractiveSetupTest(unittest.TestCase):
@@ -121,6 +125,36 @@ class InteractiveSetupTest(unittest.TestCase):
         run.answer(CONFIRM, yes=False)
         self.assertEqual(run.exit_status(), 0)
         self.assertEqual(sorted(os.listdir(run.root)), sorted([WEB, DOCS, "status", "tmux.sock"]))
+
+    def test_declined_license_ends(self):
+        run = InteractiveRun(self)
+        run.answer(CONFIRM, yes=True)
+        run.screen.wait_for(LICENSE)
+        run.screen.send("Escape")
+        self.assertEqual(run.exit_status(), 0)
+        self.assertEqual(os.listdir(os.path.join(run.root, WEB)), [])
+
+    def test_cancelled_chooser_gives_the_root_first_and_the_earlier_choice_later(self):
+        run = InteractiveRun(self)
+        run.start()
+        run.screen.send("Enter")
+        run.screen.wait_for(CHOOSER)
+        run.screen.send("Escape")
+        run.screen.wait_for("[/QPLite ")
+        run.screen.send("BTab", "Enter")  # from Continue back to the samples' Choose
+        run.screen.wait_for(CHOOSER)
+        run.screen.send("Escape")
+        run.screen.wait_for("[/Samples ")
+        run.screen.send("BTab", "BTab", "Enter")  # the executables' Choose
+        run.choose(3, WEB)
+        run.screen.send("BTab", "BTab", "Enter")
+        run.screen.wait_for(CHOOSER)
+        run.screen.send("Escape")
+        shown = run.screen.wait_for(f"[{run.exe_dir} ")
+        self.assertIn(f"[{run.exe_dir} ", shown)
+        run.screen.send("Escape")
+        run.answer(EXIT_QUESTION, yes=True)
+        self.assertEqual(run.exit_status(), 0)
 
     def test_exit_answered_no_keeps_the_choices_and_yes_ends(self):
         run = InteractiveRun(self)
