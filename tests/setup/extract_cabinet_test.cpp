@@ -2,6 +2,7 @@
 // as stored, progress that accumulates, the pause after every written chunk, and the silent
 // failures for empty directories and missing cabinets.
 #include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -73,7 +74,11 @@ TEST(ExtractCabinet, ExtractsEveryFileWithProgressAndAPausePerChunk) {
     EXPECT_EQ(source, cabinets.Path() + "/");
     EXPECT_EQ(fgtest::ReadFile(target / "big.bin"), big);
     EXPECT_EQ(fgtest::ReadFile(target / "Docs/b.txt"), "second file");
-    EXPECT_TRUE(fgtest::FileExists(target / "empty.txt"));
+    struct stat empty;
+    ASSERT_EQ(stat((target / "empty.txt").c_str(), &empty), 0);
+    std::tm writersDefault{};  // 2025-01-01 00:00, the writer's default date and time
+    writersDefault.tm_year = 125, writersDefault.tm_mday = 1, writersDefault.tm_isdst = -1;
+    EXPECT_EQ(empty.st_mtime, std::mktime(&writersDefault));
     EXPECT_EQ(hosted.progress.Total(), 123456);
     EXPECT_EQ(hosted.progress.Position(), positionBefore + 40000 + 11);
     EXPECT_GE(elapsed, std::chrono::milliseconds(kChunksWritten * setup::kWritePauseMs));

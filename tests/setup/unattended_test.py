@@ -75,12 +75,22 @@ class UnattendedSetupTest(unittest.TestCase):
             self.assertEqual(ini.read(), f"[Quillpost]\nSMTP={SMTP}\nDefaultRecipient={RECIPIENT}\n")
 
     def test_directory_that_cannot_be_created_fails_with_the_message(self):
-        with open(os.path.join(self.root, "plain-file"), "w"):
-            pass
-        result = self.run_setup("--exe-dir", "plain-file")
-        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertIn(f"Error Creating '{self.root}/plain-file/QPLite'!\n[Error Code: 20]", result.stdout)
-        self.assertNotIn("successfully completed", result.stdout)
+        blocked_template = os.path.join(self.root, "cgi", "QPLite", "Harlon")
+        cases = [
+            ("executables directory", os.path.join(self.root, "plain-file"), "plain-file",
+             f"{self.root}/plain-file/QPLite"),
+            ("template directory", blocked_template, "cgi", f"{blocked_template}/Templates"),
+        ]
+        for what, blocker, exe_dir, failing in cases:
+            with self.subTest(what):
+                os.makedirs(os.path.dirname(blocker), exist_ok=True)
+                with open(blocker, "w"):
+                    pass
+                result = self.run_setup("--exe-dir", exe_dir)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(f"Error Creating '{failing}'!\n[Error Code: 20]", result.stdout)
+                self.assertNotIn("Extracting", result.stdout)
+                self.assertNotIn("successfully completed", result.stdout)
 
     def test_command_line_mistakes_are_usage_errors(self):
         cases = [
