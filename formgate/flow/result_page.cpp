@@ -1,6 +1,9 @@
 #include "formgate/flow/result_page.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "formgate/flow/request_driver.h"
 #include "formgate/request/cgi_request.h"
@@ -8,8 +11,23 @@
 #include "formgate/template/html_escape.h"
 #include "formgate/template/page_head.h"
 #include "formgate/template/template_engine.h"
+#include "platform/ascii.h"
 
 namespace {
+
+// Schemes a LINKBACK may use; any other (javascript:, data:, ...) would run in the site's
+// origin when the visitor follows the link, so such a link is left out.
+constexpr std::array<std::string_view, 4> kLinkSchemes = {"http", "https", "mailto", "ftp"};
+
+bool IsSafeLinkTarget(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || url.find_first_of("/?#") < colon) {
+        return true;  // a relative reference has no scheme
+    }
+    const std::string_view scheme = url.substr(0, colon);
+    return std::any_of(kLinkSchemes.begin(), kLinkSchemes.end(),
+                       [scheme](std::string_view allowed) { return platform::EqualsIgnoreCase(scheme, allowed); });
+}
 
 [[noreturn]] void WriteTemplatePage(CgiRequest& request, const std::string& webTemplatePath) {
     if (std::FILE* page = OpenTemplateFile(webTemplatePath)) {
@@ -33,7 +51,7 @@ void WriteBuiltInPage(const CgiRequest& request) {
     ListFormFields(request, stdout, kResultRowFormat, FieldEscaping::kHtml);
     std::fputs("</TABLE>", stdout);
     std::fputs("<HR>", stdout);
-    if (request.HasFormValue("LINKBACK")) {
+    if (request.HasFormValue("LINKBACK") && IsSafeLinkTarget(request.GetFormValue("LINKBACK"))) {
         std::printf("<A HREF=\"%s\">", EscapeHtml(request.GetFormValue("LINKBACK")).c_str());
         const bool ownText = request.HasFormValue("LINKBACKTEXT");
         std::fputs(ownText ? EscapeHtml(request.GetFormValue("LINKBACKTEXT")).c_str() : "Back To Site", stdout);

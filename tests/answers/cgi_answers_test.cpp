@@ -76,6 +76,31 @@ TEST(ResultPage, LinkBack) {
     EXPECT_EQ(site.Get("name=Ann&sortorder=name&disable_mail=1&linkbacktext=Home"), rows + end);
 }
 
+TEST(ResultPage, LinkBackOnlyToHarmlessTargets) {
+    Site site;
+    const std::string rows = kResultHead + Row("name", "Ann") + "</TABLE><HR>";
+    const std::string end = "</BODY>\n</HTML>";
+    struct Case {
+        const char* linkback;  // URL-encoded
+        const char* href;      // nullptr: no link
+    } cases[] = {
+        {"HTTPS://x.example/", "HTTPS://x.example/"},
+        {"mailto:desk@x.example", "mailto:desk@x.example"},
+        {"../index.htm", "../index.htm"},
+        {"/a:b", "/a:b"},
+        {"javascript:alert(1)", nullptr},
+        {"JavaScript%3Aalert(1)", nullptr},
+        {"java%09script:alert(1)", nullptr},
+        {"+javascript:alert(1)", nullptr},
+        {"data:text/html,x", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string link = c.href == nullptr ? "" : std::string("<A HREF=\"") + c.href + "\">Back To Site</A>\n";
+        EXPECT_EQ(site.Get(std::string("name=Ann&sortorder=name&disable_mail=1&linkback=") + c.linkback),
+                  rows + link + end) << c.linkback;
+    }
+}
+
 TEST(ResultPage, RedirectOnly) {
     Site site;
     EXPECT_EQ(site.Get("redirect=http://x.example/thanks.htm&disable_mail=1"), "Location: http://x.example/thanks.htm\n\n");
