@@ -94,7 +94,15 @@ inline void CopyMatch(uint8_t* out, uint32_t pos, uint32_t distance, uint32_t le
     }
     if (length == 0) return;
     const uint32_t gap = pos - src;
-    if (gap >= length) {
+    if (gap >= 8 && pos + length + 8 <= historySize) {
+        // Eight bytes at a time; the bytes the last step writes past the match still hold history
+        // of the previous block, so they are put back.
+        uint8_t* const end = out + pos + length;
+        uint8_t saved[8];
+        std::memcpy(saved, end, 8);
+        for (uint32_t i = 0; i < length; i += 8) std::memcpy(out + pos + i, out + src + i, 8);
+        std::memcpy(end, saved, 8);
+    } else if (gap >= length) {
         if (length <= 16) {
             for (uint32_t i = 0; i < length; ++i) out[pos + i] = out[src + i];
         } else {
@@ -121,10 +129,13 @@ struct Output {
 };
 
 // Decodes symbols until end of block or a full output. False on an invalid code or distance.
-bool DecodeCompressed(BitReader& in, const TableEntry* litLen, const TableEntry* distance, Output& out) {
+bool DecodeCompressed(BitReader& reader, const TableEntry* litLen, const TableEntry* distance, Output& out) {
+    // Local copies: stores through the byte pointer could otherwise alias them and force reloads.
+    BitReader in = reader;
     uint8_t* const data = out.data;
     uint32_t pos = out.pos;
     const uint32_t room = out.room;
+    const uint32_t historySize = out.historySize;
     bool ok = true;
     while (pos < room) {
         in.Refill();
@@ -155,15 +166,16 @@ bool DecodeCompressed(BitReader& in, const TableEntry* litLen, const TableEntry*
             break;
         }
         const uint32_t dist = EntryValue(d) + in.Take(flags & kEntryCountMask);
-        if (dist > out.historySize) {
+        if (dist > historySize) {
             ok = false;
             break;
         }
         const uint32_t n = std::min(length, room - pos);
-        CopyMatch(data, pos, dist, n, out.historySize);
+        CopyMatch(data, pos, dist, n, historySize);
         pos += n;
     }
     out.pos = pos;
+    reader = in;
     return ok;
 }
 
