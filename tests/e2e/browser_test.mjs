@@ -2,7 +2,7 @@
 // lighttpd running formgate, mail to the local SMTP server. Checks the page shown afterwards and the
 // mail received, and saves a screenshot of every page.
 // Usage: node browser_test.mjs BIN_DIR WORK_DIR
-import { test, before, after } from 'node:test';
+import { test, before, after, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
@@ -120,7 +120,17 @@ before(async () => {
     args: ['--disable-background-networking', '--disable-component-update', '--no-first-run',
       ...(process.getuid() === 0 ? ['--no-sandbox'] : [])],
   });
+  browser.on('disconnected', () => console.error('chromium ended'));
+});
+
+// A fresh page for every test, so that one crashed renderer cannot take the others with it.
+beforeEach(async () => {
   page = await browser.newPage();
+  page.on('crash', () => console.error(`page crashed at ${page.url()}`));
+});
+
+afterEach(async () => {
+  await page?.close();
 });
 
 after(async () => {
