@@ -61,6 +61,7 @@ unsigned WritePauseMs() {
 
 }  // namespace
 
+// A request for nothing still gets a block of its own, so that it cannot read as a failure.
 void* SetupAlloc(uint32_t size) { return std::calloc(1, size == 0 ? 1 : size); }
 
 void SetupFree(void* memory) { std::free(memory); }
