@@ -216,8 +216,11 @@ def serve(args) -> int:
                   test_forms=args.test_forms)
     signal.signal(signal.SIGTERM, _interrupt)
     try:
-        stack.start()
-        print(json.dumps(stack.info()) if args.json else stack.describe() + "Press Ctrl-C to stop.", flush=True)
+        installed = stack.start()
+        if args.json:
+            print(json.dumps(stack.info()), flush=True)
+        else:
+            print(f"{installed}\n{stack.describe()}Press Ctrl-C to stop.", flush=True)
         while True:
             signal.pause()
     except KeyboardInterrupt:
