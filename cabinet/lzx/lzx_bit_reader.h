@@ -15,8 +15,7 @@ static_assert(std::endian::native == std::endian::little, "the word loads assume
 inline constexpr uint32_t kLookAheadBytes = 4;
 
 struct BitReader {
-    // A 64-bit buffer (the next bit at the top) holds up to four words, so one refill serves a
-    // whole match: main symbol, length symbol and offset bits.
+    // A 64-bit buffer with the next bit at the top; two words at a time keep the refill short.
     uint64_t buffer = 0;
     int32_t bitCount = 0;
     uint32_t cursor = 0;  // the next input byte to load; may pass `size` by the zero look-ahead
@@ -31,27 +30,20 @@ struct BitReader {
         Refill();
     }
 
-    // Tops the buffer up to more than 48 bits.
+    // Adds two words; called only with fewer than 32 bits left, so at least 32 are there after.
     void Refill() {
-        if (cursor + 8 <= size) {
-            uint64_t raw;
-            std::memcpy(&raw, input + cursor, 8);
-            // Big-endian byte order, then swap the bytes of each word: four words in stream order.
-            uint64_t swapped = __builtin_bswap64(raw);
-            uint64_t stream = ((swapped & 0x00FF00FF00FF00FFull) << 8) | ((swapped >> 8) & 0x00FF00FF00FF00FFull);
-            int32_t words = (64 - bitCount) >> 4;
-            int32_t bits = words * 16;
-            buffer |= (stream >> (64 - bits)) << (64 - bits - bitCount);
-            cursor += static_cast<uint32_t>(words) * 2;
-            bitCount += bits;
-            return;
+        uint32_t words;
+        if (cursor + 4 <= size) [[likely]] {
+            uint32_t raw;
+            std::memcpy(&raw, input + cursor, 4);
+            words = std::rotl(raw, 16);  // the first word of the pair into the high half
+        } else {
+            words = static_cast<uint32_t>(ByteAt(cursor + 1)) << 24 | static_cast<uint32_t>(ByteAt(cursor)) << 16 |
+                    static_cast<uint32_t>(ByteAt(cursor + 3)) << 8 | ByteAt(cursor + 2);
         }
-        while (bitCount <= 48) {
-            uint64_t word = static_cast<uint64_t>(ByteAt(cursor)) | static_cast<uint64_t>(ByteAt(cursor + 1)) << 8;
-            buffer |= word << (48 - bitCount);
-            cursor += 2;
-            bitCount += 16;
-        }
+        buffer |= static_cast<uint64_t>(words) << (32 - bitCount);
+        cursor += 4;
+        bitCount += 32;
     }
 
     // The next n bits (0 to 32) without consuming them.
@@ -72,7 +64,7 @@ struct BitReader {
     uint64_t Consumed() const { return static_cast<uint64_t>(cursor - start) * 8 - static_cast<uint64_t>(bitCount); }
     // True once a consumed bit lies beyond `end` bytes of input (counted from byte 0).
     bool ConsumedPast(uint64_t end) const {
-        return static_cast<uint64_t>(start) * 8 + Consumed() > end * 8;
+        return static_cast<uint64_t>(cursor) * 8 - static_cast<uint64_t>(bitCount) > end * 8;
     }
 
 private:

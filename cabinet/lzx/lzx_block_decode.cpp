@@ -9,25 +9,60 @@ namespace lzx {
 
 namespace {
 
+inline void Copy8(uint8_t* dst, const uint8_t* src) {
+    uint64_t word;
+    std::memcpy(&word, src, 8);
+    std::memcpy(dst, &word, 8);
+}
+
+// Copies length bytes (8 or more) in 8-byte words, loaded before stored; the last word may
+// overlap the one before it. Gives the byte-by-byte result when the source lies at least 8 bytes
+// behind the destination.
+inline void CopyWords(uint8_t* dst, const uint8_t* src, uint32_t length) {
+    uint32_t i = 0;
+    for (; i + 8 < length; i += 8) Copy8(dst + i, src + i);
+    Copy8(dst + length - 8, src + length - 8);
+}
+
 // Copies a match whose destination lies at or above kMirrorBytes, so the mirror is only read.
+// Nothing is written outside the match: bytes just past it are history that later matches may use.
 inline void CopyMatch(uint8_t* window, uint32_t windowSize, uint32_t pos, uint32_t distance, uint32_t length) {
     uint8_t* dst = window + pos;
-    // With the mirror the source is contiguous even when it wraps past the window's end.
-    const uint8_t* src = distance <= pos ? dst - distance : dst + (windowSize - distance);
-    if (src > dst || distance >= 8) {
-        // Words are loaded before they are stored, so a source ahead of the destination, or at
-        // least 8 bytes behind it, gives the byte-by-byte result.
-        uint32_t i = 0;
-        for (; i + 8 <= length; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, src + i, 8);
-            std::memcpy(dst + i, &word, 8);
+    if (distance > pos) {
+        // The source wraps: thanks to the mirror it is contiguous, and it lies ahead of the
+        // destination, so a forward byte copy reads only bytes not yet written.
+        const uint8_t* src = dst + (windowSize - distance);
+        for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];
+        return;
+    }
+    const uint8_t* src = dst - distance;
+    if (distance >= 8) {
+        if (length >= 8) {
+            CopyWords(dst, src, length);
+        } else if (length >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, src, 4);
+            std::memcpy(&tail, src + length - 4, 4);
+            std::memcpy(dst, &head, 4);
+            std::memcpy(dst + length - 4, &tail, 4);
+        } else {
+            for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];
         }
-        for (; i < length; ++i) dst[i] = src[i];
     } else if (distance == 1) {
         std::memset(dst, src[0], length);
     } else {
-        for (uint32_t i = 0; i < length; ++i) dst[i] = src[i];
+        // A short distance repeats a pattern; once a whole multiple of it of at least 8 bytes
+        // exists, words can copy from that far back.
+        const uint32_t period = distance * ((8 + distance - 1) / distance);
+        const uint32_t head = period < length ? period : length;
+        for (uint32_t i = 0; i < head; ++i) dst[i] = src[i];
+        if (length > head) {
+            if (length - head >= 8) {
+                CopyWords(dst + head, dst + head - period, length - head);
+            } else {
+                for (uint32_t i = head; i < length; ++i) dst[i] = dst[i - period];
+            }
+        }
     }
 }
 
@@ -45,10 +80,8 @@ template <bool kAligned, bool kMirror>
 bool DecodeSymbols(State& state, uint32_t& position, uint32_t stop, uint32_t end) {
     BitReader reader = state.reader;
     uint8_t* const window = state.window;
-    const uint32_t windowSize = state.windowSize;
     const uint32_t mask = state.windowMask;
-    const uint64_t dataEnd = reader.size;
-    uint32_t r0 = state.r0, r1 = state.r1, r2 = state.r2;
+    uint32_t r0 = state.r0;
     uint32_t pos = position;
     bool ok = true;
 
@@ -56,13 +89,13 @@ bool DecodeSymbols(State& state, uint32_t& position, uint32_t stop, uint32_t end
         if (reader.bitCount < 32) reader.Refill();
         const uint32_t symbol = DecodeSymbol(state.mainTable, reader);
         // A symbol that needs bits beyond the frame's data means the input ran out.
-        if (reader.cursor > reader.size && reader.ConsumedPast(dataEnd)) [[unlikely]] {
+        if (reader.cursor > reader.size && reader.ConsumedPast(reader.size)) [[unlikely]] {
             ok = false;
             break;
         }
         if (symbol < kLiteralCount) {
             window[pos] = static_cast<uint8_t>(symbol);
-            if (kMirror && pos < kMirrorBytes) window[windowSize + pos] = static_cast<uint8_t>(symbol);
+            if (kMirror && pos < kMirrorBytes) window[mask + 1 + pos] = static_cast<uint8_t>(symbol);
             ++pos;
             continue;
         }
@@ -74,15 +107,16 @@ bool DecodeSymbols(State& state, uint32_t& position, uint32_t stop, uint32_t end
 
         uint32_t offset;
         if (slot < 3) {
+            // R1 and R2 are rarely used; they stay in the state to spare registers.
             if (slot == 0) {
                 offset = r0;
             } else if (slot == 1) {
-                offset = r1;
-                r1 = r0;
+                offset = state.r1;
+                state.r1 = r0;
                 r0 = offset;
             } else {
-                offset = r2;
-                r2 = r0;
+                offset = state.r2;
+                state.r2 = r0;
                 r0 = offset;
             }
         } else {
@@ -100,8 +134,8 @@ bool DecodeSymbols(State& state, uint32_t& position, uint32_t stop, uint32_t end
                     reader.Skip(extra);
                 }
             }
-            r2 = r1;
-            r1 = r0;
+            state.r2 = state.r1;
+            state.r1 = r0;
             r0 = offset;
         }
 
@@ -112,9 +146,9 @@ bool DecodeSymbols(State& state, uint32_t& position, uint32_t stop, uint32_t end
         }
         const uint32_t distance = offset & mask;
         if (kMirror) {
-            CopyMatchMirrored(window, windowSize, mask, pos, distance, length);
+            CopyMatchMirrored(window, mask + 1, mask, pos, distance, length);
         } else if (distance != 0) {
-            CopyMatch(window, windowSize, pos, distance, length);
+            CopyMatch(window, mask + 1, pos, distance, length);
         }
         // A distance of 0 copies each byte onto itself: the window is unchanged.
         pos += length;
@@ -122,8 +156,6 @@ bool DecodeSymbols(State& state, uint32_t& position, uint32_t stop, uint32_t end
 
     state.reader = reader;
     state.r0 = r0;
-    state.r1 = r1;
-    state.r2 = r2;
     position = pos;
     return ok;
 }

@@ -20,8 +20,18 @@ void TranslateE8(uint8_t* data, uint32_t length, uint32_t translationSize, uint3
 
     uint8_t* at = data;
     for (;;) {
-        while (at[0] != 0xE8 && at[1] != 0xE8 && at[2] != 0xE8 && at[3] != 0xE8) at += 4;
-        while (*at != 0xE8) ++at;
+        // Four bytes per step: a byte of word ^ 0xE8E8E8E8 is zero where the word holds 0xE8.
+        for (;;) {
+            uint32_t word;
+            std::memcpy(&word, at, 4);
+            const uint32_t x = word ^ 0xE8E8E8E8u;
+            const uint32_t zeros = (x - 0x01010101u) & ~x & 0x80808080u;
+            if (zeros) {
+                at += std::countr_zero(zeros) / 8;
+                break;
+            }
+            at += 4;
+        }
         if (at >= tailStart) break;
         uint32_t value;
         std::memcpy(&value, at + 1, 4);

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/lzx/lzx_test_support.h"
+#include "tools/lzx_encoder/sample_content.h"
 
 namespace {
 
 using lzxenc::BlockKind;
-using lzxtest::Content;
+using lzxenc::Content;
 
 constexpr BlockKind V = BlockKind::Verbatim, A = BlockKind::Aligned, U = BlockKind::Uncompressed;
 
@@ -26,7 +27,7 @@ class LzxRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(LzxRoundTrip, DecodesToTheOriginalBytes) {
     const RoundTrip& c = GetParam();
-    const std::vector<uint8_t> data = lzxtest::MakeContent(c.content, c.size, c.windowBits);
+    const std::vector<uint8_t> data = lzxenc::MakeContent(c.content, c.size, c.windowBits);
     lzxenc::Options options;
     options.windowBits = c.windowBits;
     options.blockKinds = c.kinds;

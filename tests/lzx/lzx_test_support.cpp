@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 
 namespace lzxtest {
 
@@ -48,55 +47,6 @@ CodecStatus Decoder::Frame(const std::vector<uint8_t>& input, uint32_t size, std
 }
 
 CodecStatus Decoder::Reset() { return LzxReset(handle_); }
-
-const char* ContentName(Content content) {
-    switch (content) {
-    case Content::Text: return "text";
-    case Content::Random: return "random";
-    case Content::Executable: return "executable";
-    case Content::Runs: return "runs";
-    case Content::Mixed: return "mixed";
-    }
-    return "?";
-}
-
-std::vector<uint8_t> MakeContent(Content content, size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> out;
-    out.reserve(size + 64);
-    static const char* const kWords[] = {"form", "mail", "template", "the ", "recipient", "subject", "\n",
-                                         "cabinet", "folder", ", ", "window", "offset", "setup ", "of "};
-    while (out.size() < size) {
-        Content kind = content;
-        if (content == Content::Mixed) kind = static_cast<Content>(out.size() / 40000 % 4);
-        switch (kind) {
-        case Content::Text: {
-            const std::string word = kWords[random() % std::size(kWords)];
-            out.insert(out.end(), word.begin(), word.end());
-            break;
-        }
-        case Content::Random:
-            for (int i = 0; i < 16; ++i) out.push_back(static_cast<uint8_t>(random()));
-            break;
-        case Content::Executable: {
-            // Call instructions with nearby targets among opcode-like bytes.
-            out.push_back(0xE8);
-            const int32_t target = static_cast<int32_t>(random() % 4096) - 2048;
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(target) >> (8 * i)));
-            static const uint8_t kOps[] = {0x55, 0x8B, 0xEC, 0x83, 0xC4, 0x89, 0x45, 0xFC, 0xE8, 0x00};
-            for (uint32_t i = random() % 8; i > 0; --i) out.push_back(kOps[random() % std::size(kOps)]);
-            break;
-        }
-        case Content::Runs:
-            out.insert(out.end(), 1 + random() % 600, static_cast<uint8_t>(random() % 3));
-            break;
-        case Content::Mixed:
-            break;
-        }
-    }
-    out.resize(size);
-    return out;
-}
 
 std::vector<std::vector<uint8_t>> EncodeFrames(std::span<const uint8_t> data, const lzxenc::Options& options,
                                                bool frameByFrame) {

@@ -1,5 +1,5 @@
 // Shared pieces of the LZX tests: counting allocation callbacks, a decoder instance that owns its
-// handle, and generators of the kinds of data the round trips use.
+// handle, and encoding and decoding whole folders of frames.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,6 @@ public:
 private:
     CodecHandle handle_ = nullptr;
 };
-
-enum class Content { Text, Random, Executable, Runs, Mixed };
-const char* ContentName(Content content);
-std::vector<uint8_t> MakeContent(Content content, size_t size, uint32_t seed = 1);
 
 // Encodes `data` in frames of 32768 bytes, the whole folder at once or frame by frame.
 std::vector<std::vector<uint8_t>> EncodeFrames(std::span<const uint8_t> data, const lzxenc::Options& options,

@@ -1,6 +1,7 @@
 #include "tools/lzx_encoder/lzx_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -173,6 +174,17 @@ std::vector<uint8_t> Encoder::EmitFrame(uint32_t begin, uint32_t end) {
             }
             kind_ = options_.blockKinds[blocksStarted_ % options_.blockKinds.size()];
             blockSize_ = blockRemaining_ = options_.blockBytes;
+            if (kind_ != BlockKind::Uncompressed) {
+                const uint32_t known = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{pos} + blockSize_, data_.size()));
+                const std::array<uint32_t, 3> repeatsBefore{repeats_[0], repeats_[1], repeats_[2]};
+                tokens_ = Tokenize(pos, known);
+                tokenCursor_ = 0;
+                tokenPosition_ = pos;
+                if (options_.storeIncompressible && wholeFolder_ && CheaperUncompressed(known - pos)) {
+                    kind_ = BlockKind::Uncompressed;
+                    std::copy(repeatsBefore.begin(), repeatsBefore.end(), repeats_);
+                }
+            }
             if (blocksStarted_++ == 0) {
                 writer->Put(options_.translationSize != 0, 1);
                 if (options_.translationSize != 0) {
@@ -198,12 +210,7 @@ std::vector<uint8_t> Encoder::EmitFrame(uint32_t begin, uint32_t end) {
             for (uint32_t i = pos; i < partEnd; ++i) finder_.Insert(data_, i);
         } else {
             if (startsBlock) {
-                const uint64_t blockEnd = static_cast<uint64_t>(pos) + blockRemaining_;
-                const uint32_t known = static_cast<uint32_t>(std::min<uint64_t>(blockEnd, data_.size()));
-                tokens_ = Tokenize(pos, known);
-                tokenCursor_ = 0;
-                tokenPosition_ = pos;
-                WriteTrees(*writer, !wholeFolder_ && blockEnd > data_.size());
+                WriteTrees(*writer, !wholeFolder_ && uint64_t{pos} + blockRemaining_ > data_.size());
             } else if (tokenCursor_ == tokens_.size()) {
                 // Frame by frame, the block's later tokens are found as their frames arrive.
                 tokens_ = Tokenize(pos, partEnd);
@@ -221,29 +228,47 @@ std::vector<uint8_t> Encoder::EmitFrame(uint32_t begin, uint32_t end) {
     return out;
 }
 
-void Encoder::WriteTrees(BitWriter& writer, bool continuesPastData) {
+Encoder::SymbolCounts Encoder::CountSymbols(bool continuesPastData) const {
     // A block that runs on into later frames must be able to code any symbol they bring.
     const uint32_t floor = continuesPastData ? 1 : 0;
-    std::vector<uint32_t> mainFrequencies(lzx::kMaxMainSymbols, 0), lengthFrequencies(lzx::kLengthSymbols, floor),
-        alignedFrequencies(lzx::kAlignedSymbols, floor);
-    std::fill(mainFrequencies.begin(), mainFrequencies.begin() + mainSymbols_, floor);
+    SymbolCounts counts{std::vector<uint32_t>(lzx::kMaxMainSymbols, 0), std::vector<uint32_t>(lzx::kLengthSymbols, floor),
+                        std::vector<uint32_t>(lzx::kAlignedSymbols, floor)};
+    std::fill(counts.main.begin(), counts.main.begin() + mainSymbols_, floor);
     for (const Token& token : tokens_) {
-        ++mainFrequencies[token.mainSymbol];
-        if (token.lengthSymbol != kNoLengthSymbol) ++lengthFrequencies[token.lengthSymbol];
+        ++counts.main[token.mainSymbol];
+        if (token.lengthSymbol != kNoLengthSymbol) ++counts.length[token.lengthSymbol];
         const uint32_t slot = token.mainSymbol >= lzx::kLiteralCount ? (token.mainSymbol - lzx::kLiteralCount) >> 3 : 0;
-        if (slot >= 4 && lzx::kExtraBits[slot] >= 3) ++alignedFrequencies[(token.formatted - lzx::kSlotBase[slot]) & 7];
+        if (slot >= 4 && lzx::kExtraBits[slot] >= 3) ++counts.aligned[(token.formatted - lzx::kSlotBase[slot]) & 7];
     }
+    return counts;
+}
+
+bool Encoder::CheaperUncompressed(uint32_t rawBytes) const {
+    const SymbolCounts counts = CountSymbols(false);
+    const std::vector<uint8_t> main = BuildCodeLengths(counts.main, lzx::kMaxCodeLength);
+    const std::vector<uint8_t> lengths = BuildCodeLengths(counts.length, lzx::kMaxCodeLength);
+    uint64_t bits = 0;
+    for (const Token& token : tokens_) {
+        bits += main[token.mainSymbol];
+        if (token.lengthSymbol != kNoLengthSymbol) bits += lengths[token.lengthSymbol];
+        if (token.formatted) bits += lzx::kExtraBits[SlotOf(token.formatted)];
+    }
+    return bits > static_cast<uint64_t>(rawBytes) * 8;
+}
+
+void Encoder::WriteTrees(BitWriter& writer, bool continuesPastData) {
+    const SymbolCounts counts = CountSymbols(continuesPastData);
     if (kind_ == BlockKind::Aligned) {
-        alignedLengths_ = BuildCodeLengths(alignedFrequencies, 7);
+        alignedLengths_ = BuildCodeLengths(counts.aligned, 7);
         alignedCodes_ = CanonicalCodes(alignedLengths_);
         for (uint8_t length : alignedLengths_) writer.Put(length, 3);
     }
-    const std::vector<uint8_t> main = BuildCodeLengths(mainFrequencies, lzx::kMaxCodeLength);
+    const std::vector<uint8_t> main = BuildCodeLengths(counts.main, lzx::kMaxCodeLength);
     WriteLengths(writer, main, mainLengths_, 0, lzx::kLiteralCount);
     WriteLengths(writer, main, mainLengths_, lzx::kLiteralCount, mainSymbols_);
     mainLengths_ = main;
     mainCodes_ = CanonicalCodes(mainLengths_);
-    const std::vector<uint8_t> lengths = BuildCodeLengths(lengthFrequencies, lzx::kMaxCodeLength);
+    const std::vector<uint8_t> lengths = BuildCodeLengths(counts.length, lzx::kMaxCodeLength);
     WriteLengths(writer, lengths, lengthLengths_, 0, lzx::kLengthSymbols);
     lengthLengths_ = lengths;
     lengthCodes_ = CanonicalCodes(lengthLengths_);

@@ -26,6 +26,8 @@ struct Options {
     std::vector<BlockKind> blockKinds = {BlockKind::Verbatim};
     uint32_t blockBytes = kFrameBytes;
     uint32_t chainDepth = 32;  // hash-chain candidates tried per position
+    // Whole folders only: a verbatim or aligned block that would not shrink is sent uncompressed.
+    bool storeIncompressible = false;
 };
 
 class Encoder {
@@ -55,6 +57,11 @@ private:
     void AppendFrame(std::span<const uint8_t> frame);
     std::vector<uint8_t> EmitFrame(uint32_t begin, uint32_t end);
     std::vector<Token> Tokenize(uint32_t begin, uint32_t end);
+    struct SymbolCounts {
+        std::vector<uint32_t> main, length, aligned;
+    };
+    SymbolCounts CountSymbols(bool continuesPastData) const;
+    bool CheaperUncompressed(uint32_t rawBytes) const;
     void WriteTrees(BitWriter& writer, bool continuesPastData);
     // Writes the block's tokens up to output position `end`.
     void WriteTokens(BitWriter& writer, uint32_t end);
