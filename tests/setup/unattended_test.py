@@ -44,6 +44,11 @@ class UnattendedSetupTest(unittest.TestCase):
         self.assertIn(f"Extracting 'README.TXT' to '{self.exe_dir}/'...", result.stdout)
         self.assertIn("Installation has been successfully completed!", result.stdout)
         self.assertTrue(os.path.isdir(os.path.join(self.root, "tmp")))
+        # The installed program finds the settings next to itself, wherever it is started.
+        answer = subprocess.run([os.path.join(self.exe_dir, "formgate")], cwd=self.root, capture_output=True,
+                                text=True, timeout=30, env={"PATH": "/usr/bin:/bin", "REQUEST_METHOD": "GET",
+                                                             "QUERY_STRING": "name=Jo&DEBUG_VARIABLES=1"})
+        self.assertIn(f"[RECIPIENT] = {RECIPIENT}", answer.stdout)
 
     def test_existing_installation_is_accepted_and_its_ini_replaced(self):
         os.makedirs(os.path.join(self.exe_dir, "Harlon"))
