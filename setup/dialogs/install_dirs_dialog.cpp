@@ -54,7 +54,7 @@ void InstallDirsDialog::ChooseInto(std::string& pathBuffer, std::string& field, 
 void InstallDirsDialog::OnCommand(int id) {
     switch (id) {
         case kChooseExe: ChooseInto(exeBuffer_, exeDir, installSubdir); break;
-        case kChooseSamples: ChooseInto(samplesBuffer_, samplesDir, "Samples"); break;
+        case kChooseSamples: ChooseInto(samplesBuffer_, samplesDir, kSamplesSubdir); break;
         case kContinue: EndDialog(kContinue); break;  // the path fields are not editable
         case kExit: EndDialog(kExit); break;
         default: break;

@@ -6,6 +6,9 @@
 
 namespace setup {
 
+// The directory created in the folder chosen for the sample forms.
+inline constexpr const char* kSamplesSubdir = "Samples";
+
 // The path cut after its last '/', which stays; "" when the path has none.
 std::string StripFileName(const std::string& programPath);
 

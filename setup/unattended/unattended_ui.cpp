@@ -7,8 +7,6 @@
 namespace setup {
 namespace {
 
-constexpr const char* kSamplesSubdir = "Samples";
-
 // Prints each new status text once instead of redrawing a bar.
 class PrintedProgress : public ExtractProgressDialog {
 public:
