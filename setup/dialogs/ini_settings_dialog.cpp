@@ -1,6 +1,6 @@
 #include "setup/dialogs/ini_settings_dialog.h"
 
-#include "setup/flow/message_request.h"
+#include "setup/flow/install_texts.h"
 #include "setup/ui/message_box.h"
 
 namespace setup {
@@ -69,9 +69,7 @@ void IniSettingsDialog::OnCommand(int id) {
         smtpServer = GetText(kSmtpServer);
         EndDialog(1);
     } else if (id == ui::kCancelCommand) {
-        int answer = ui::RunMessageBox({"Setup is not complete.  Are you sure you want to cancel?", "Exit Setup",
-                                        MessageButtons::kYesNo, MessageIcon::kWarning});
-        if (answer == kIdYes) EndDialog(ui::kCancelCommand);
+        if (ui::RunMessageBox(ExitSetupQuestion()) == kIdYes) EndDialog(ui::kCancelCommand);
     }
 }
 

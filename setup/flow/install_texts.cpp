@@ -15,6 +15,11 @@ std::string InstallDirsInstructions() {
            "other means) to the desired destination.\r\n\r\n";
 }
 
+MessageRequest ExitSetupQuestion() {
+    return {"Setup is not complete.  Are you sure you want to cancel?", "Exit Setup", MessageButtons::kYesNo,
+            MessageIcon::kWarning};
+}
+
 std::string IniFailureText(const std::string& path, const std::string& reason) {
     return "The settings file '" + path + "' could not be written (" + reason +
            ").\nCreate it by hand with the section [Quillpost] and the keys SMTP and DefaultRecipient.";

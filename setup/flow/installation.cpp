@@ -98,8 +98,7 @@ void Installation::ExtractWithProgress() {
 bool Installation::RunDirectoriesLoop() {
     for (;;) {
         if (!ui_.ShowInstallDirs(exeDir_, samplesDir_)) {
-            if (Ask("Setup is not complete.  Are you sure you want to cancel?", "Exit Setup", MessageIcon::kWarning))
-                return false;
+            if (ui_.ShowMessageBox(ExitSetupQuestion()) != kIdNo) return false;
             continue;
         }
         host_.targetDir = exeDir_;
