@@ -238,6 +238,17 @@ for (const { form, shot, logged, fill, expect } of refusals) {
   });
 }
 
+test('a submission from a page of another site is refused by the referrer check', async () => {
+  const [before, failuresBefore] = [mails().length, loggedFailures()];
+  await page.goto(`${info.url}/cgi-bin/formgate?name=Eve&SUBJECT=Spam`, { referer: 'http://elsewhere.test/form.html' });
+  await page.screenshot({ path: path.join(screenshots, 'foreign-referrer.png'), fullPage: true });
+  assert.equal(await page.locator('h1').textContent(), 'Form Was Not Processed');
+  assert.match(await page.locator('center').innerText(),
+    /This request was submitted from a Form with Insufficent Permissions\./);
+  assert.equal(mails().length, before);
+  assert.equal(loggedFailures(), failuresBefore + 1);
+});
+
 test('every installed sample form, filled in as a visitor would, is answered and mailed', async () => {
   const forms = sampleForms();
   assert.ok(forms.length > 0, `no sample form in ${info.samples_dir} posts to formgate`);
