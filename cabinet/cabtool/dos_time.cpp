@@ -27,7 +27,7 @@ time_t DosToTime(uint16_t date, uint16_t time) {
 
 std::string DosTimeText(uint16_t date, uint16_t time) {
     const struct tm t = DosToTm(date, time);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     return text;

@@ -12,7 +12,7 @@ int32_t TouchHook(CabBlockHookCall* call) {
     // Reads every byte the reader hands over, so bad pointers or sizes show up.
     uint32_t sum = 0;
     if (call->type == HOOK_DATA_BLOCK)
-        for (uint32_t i = 0; i < call->dataBlock.cbData - call->dataBlock.firstPieceSize; ++i) sum += call->dataBlock.data[i];
+        for (uint32_t i = 0; i < static_cast<uint32_t>(call->dataBlock.cbData - call->dataBlock.firstPieceSize); ++i) sum += call->dataBlock.data[i];
     if (call->type == HOOK_NEW_CABINET && call->newCabinet.reserve != nullptr)
         for (uint32_t i = 0; i < call->newCabinet.reserveSize; ++i) sum += call->newCabinet.reserve[i];
     return sum == 0xFFFFFFFF ? -1 : 0;

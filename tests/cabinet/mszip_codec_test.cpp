@@ -169,7 +169,9 @@ TEST(MszipDecompress, DynamicCodes) {
         uint32_t produced = 0;
         const CodecStatus status = codec.Decode(DynamicBlock(c.litLen, c.distance, 1), &produced);
         EXPECT_EQ(status, c.ok ? CODEC_OK : CODEC_DATA_ERROR) << c.name;
-        if (c.ok) EXPECT_EQ(codec.Produced(produced), "AA") << c.name;
+        if (c.ok) {
+            EXPECT_EQ(codec.Produced(produced), "AA") << c.name;
+        }
     }
 }
 

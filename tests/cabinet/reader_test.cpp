@@ -102,8 +102,11 @@ TEST(CabReader, ChecksumZeroIsNotTestedAndAWrongOneFails) {
         Install(run.host, OneFolder(StoredFolder({File("a", Bytes("payload"))})), options);
         run.Cab()[FirstDataBlockOffset(run.Cab()) + kCabDataSize] ^= 0x20;
         EXPECT_EQ(run.Go(), !checksums);
-        if (checksums) EXPECT_EQ(run.error.code, CABERR_CORRUPT_CABINET);
-        else EXPECT_EQ(run.host.files["out/a"], Bytes("Payload"));
+        if (checksums) {
+            EXPECT_EQ(run.error.code, CABERR_CORRUPT_CABINET);
+        } else {
+            EXPECT_EQ(run.host.files["out/a"], Bytes("Payload"));
+        }
     }
 }
 
@@ -112,7 +115,9 @@ TEST(CabReader, NamesUpTo255CharactersAreAccepted) {
         Extraction run;
         Install(run.host, OneFolder(StoredFolder({File(std::string(length, 'n'), Bytes("x"))})));
         EXPECT_EQ(run.Go(), length == 255) << length;
-        if (length == 256) EXPECT_EQ(run.error.code, CABERR_CORRUPT_CABINET);
+        if (length == 256) {
+            EXPECT_EQ(run.error.code, CABERR_CORRUPT_CABINET);
+        }
     }
 }
 
@@ -225,7 +230,9 @@ TEST(CabReader, AnswersSteerTheWalk) {
             return k.answer;
         };
         EXPECT_EQ(run.Go(), c.ok) << c.name;
-        if (!c.ok) EXPECT_EQ(run.error.code, c.code) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(run.error.code, c.code) << c.name;
+        }
         EXPECT_EQ(run.recorder.Names(NOTIFY_COPY_FILE).size(), c.copies) << c.name;
         EXPECT_EQ(run.host.openHandles, 0) << c.name;
     }
