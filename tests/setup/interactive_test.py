@@ -113,7 +113,10 @@ class InteractiveSetupTest(unittest.TestCase):
         run.press_continue()
         shown = run.screen.wait_for(f"Extracting 'formgate' to '{run.exe_dir}/'...")
         self.assertIn("Extract", shown)
-        run.screen.wait_for("Done...")
+        # The total is both cabinets' bytes and the position runs on into the samples: the bar is
+        # full only after the second extraction.
+        self.assertNotIn("100%", run.screen.wait_for("Done..."))
+        run.screen.wait_for("100%")
         run.settings()
         run.finish()
         self.assertEqual(run.exit_status(), 0)
