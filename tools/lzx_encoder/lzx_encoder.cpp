@@ -75,7 +75,19 @@ std::vector<Encoder::Token> Encoder::Tokenize(uint32_t begin, uint32_t end) {
     for (uint32_t pos = begin; pos < end;) {
         // No match may cross the end of a frame.
         const uint32_t frameEnd = std::min(end, (pos / kFrameBytes + 1) * kFrameBytes);
-        const Match match = finder_.Find(data_, pos, std::min(lzx::kMaxMatch, frameEnd - pos), repeats_);
+        const uint32_t maxLength = std::min(lzx::kMaxMatch, frameEnd - pos);
+        const Match match = finder_.Find(data_, pos, maxLength, repeats_);
+        // Lazy evaluation: a clearly longer match one byte later is worth a literal now.
+        bool deferred = false;
+        if (match.length >= lzx::kMinMatch && match.length < 32 && pos + 1 < frameEnd) {
+            const Match next = finder_.Find(data_, pos + 1, std::min(lzx::kMaxMatch, frameEnd - pos - 1), repeats_);
+            deferred = next.length > match.length + 1;
+        }
+        if (deferred) {
+            tokens.push_back({data_[pos], kNoLengthSymbol, 0, 1});
+            finder_.Insert(data_, pos++);
+            continue;
+        }
         if (match.length < lzx::kMinMatch) {
             tokens.push_back({data_[pos], kNoLengthSymbol, 0, 1});
             finder_.Insert(data_, pos++);

@@ -34,10 +34,12 @@ private:
 };
 
 void AppendExecutable(std::mt19937& random, std::vector<uint8_t>& out) {
-    // Call instructions with nearby targets among opcode-like bytes.
+    // Calls to a few dozen routines, written relative to the call's own position as the
+    // processor wants them; the E8 translation turns them back into repeating absolute addresses.
+    const uint32_t routine = 0x1000 + (random() % 48) * 0x2345;
+    const uint32_t relative = routine - static_cast<uint32_t>(out.size());
     out.push_back(0xE8);
-    const int32_t target = static_cast<int32_t>(random() % 4096) - 2048;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(target) >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(relative >> (8 * i)));
     static const uint8_t kOps[] = {0x55, 0x8B, 0xEC, 0x83, 0xC4, 0x89, 0x45, 0xFC, 0xE8, 0x00, 0x24, 0x08};
     for (uint32_t i = random() % 12; i > 0; --i) out.push_back(kOps[random() % std::size(kOps)]);
 }
