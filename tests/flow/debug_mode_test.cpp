@@ -81,7 +81,9 @@ TEST(DebugMode, DumpsBothMapsLogsAndEndsWithStatusOne) {
         EXPECT_EQ(result.errors, "") << c.name;
         EXPECT_EQ(fgtest::MaskLogStamps(fgtest::ReadFile(dir / c.logFile)), c.log) << c.name;
         EXPECT_TRUE(fgtest::FileExists(dir / c.logFile)) << c.name;
-        if (c.iniAfter) EXPECT_EQ(fgtest::ReadFile(dir / "QUILPT.ini"), *c.iniAfter) << c.name;
+        if (c.iniAfter) {
+            EXPECT_EQ(fgtest::ReadFile(dir / "QUILPT.ini"), *c.iniAfter) << c.name;
+        }
     }
 }
 
