@@ -7,6 +7,7 @@ stopped by their process ids; nothing is started as a system service. As a progr
 prints what it started (or one JSON line) and runs until SIGINT or SIGTERM.
 """
 import argparse
+import ctypes
 import json
 import os
 import shutil
@@ -50,6 +51,12 @@ def wait_until(ready, what: str, process: subprocess.Popen, log: Path | None = N
 def port_open(port: int) -> bool:
     with socket.socket() as s:
         return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def die_with_parent() -> None:
+    """Has the kernel end this process when its parent ends, so that a killed test leaves no server."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def stop_process(process: subprocess.Popen | None) -> None:
@@ -149,7 +156,8 @@ $HTTP["url"] == "{CGI_URL}" {{
             self.mail_server = subprocess.Popen(
                 [PYTHON, str(HERE / "mail_sink.py"), "--port", str(self.mail_port), "--maildir", str(self.maildir),
                  "--ready-file", str(ready)] + ([] if self.mail_output else ["--quiet"]),
-                stdout=self.mail_output or log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                stdout=self.mail_output or log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                preexec_fn=die_with_parent)
         wait_until(ready.exists, "the mail server", self.mail_server, self.log_dir / "mail-server.log")
 
     def stop_mail(self) -> None:
@@ -162,7 +170,8 @@ $HTTP["url"] == "{CGI_URL}" {{
         if check.returncode != 0:
             raise StackError(f"lighttpd refused its configuration:\n{check.stdout}{check.stderr}")
         self.web_server = subprocess.Popen(["lighttpd", "-D", "-f", str(config)], stdin=subprocess.DEVNULL,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           preexec_fn=die_with_parent)
         wait_until(lambda: port_open(self.web_port), "lighttpd", self.web_server,
                    self.log_dir / "lighttpd-error.log")
 
@@ -215,6 +224,7 @@ def serve(args) -> int:
     stack = Stack(Path(args.bin_dir), Path(args.root), mail_output=sys.stdout if args.show_mail else None,
                   test_forms=args.test_forms)
     signal.signal(signal.SIGTERM, _interrupt)
+    die_with_parent()
     try:
         installed = stack.start()
         if args.json:
