@@ -55,7 +55,8 @@ CabReader* CabReaderCreate(CabAllocFn alloc, CabFreeFn free, CabOpenFn open, Cab
 
 bool CabReaderDestroy(CabReader* r) {
     cabreader::SelectCodec(r, CODEC_TYPE_UNSELECTED);
-    for (uint8_t* buffer : {r->headerReserve, r->folderEntry, r->dataHeader})
+    // A codec that failed to go away leaves its buffers; they are freed all the same.
+    for (uint8_t* buffer : {r->inputBuffer, r->outputBuffer, r->headerReserve, r->folderEntry, r->dataHeader})
         if (buffer != nullptr) r->free(buffer);
     cabreader::CloseCabinets(r);
     r->free(r);
