@@ -1,6 +1,7 @@
 // One block: the 16-bit arithmetic decoder restarted on the block's bytes, items decoded into the
 // window until the requested size is produced. The coder registers and the bit reader live in a
 // local object so that the compiler can keep them in registers across the byte stores.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -46,7 +47,9 @@ public:
           input_(input),
           inputLeft_(inputSize),
           output_(output),
-          left_(outputSize) {}
+          left_(outputSize),
+          blockStart_(state.windowPos),
+          wholeBlockInWindow_(window_ && outputSize <= windowMask_ + 1) {}
 
     bool Run() {
         code_ = ReadBits(16);
@@ -54,6 +57,9 @@ public:
         high_ = kRegisterMask;
         while (left_ > 0 && !exhausted_) {
             DecodeItem();
+        }
+        if (wholeBlockInWindow_) {
+            CopyOut(blockStart_, total_ - state_.total);
         }
         state_.windowPos = windowPos_;
         state_.total = total_;
@@ -66,6 +72,17 @@ private:
     [[gnu::always_inline]] uint32_t ReadBits(uint32_t count) {
         if (count == 0) {
             return 0;
+        }
+        if (bitCount_ < count && inputLeft_ >= 8) {
+            // Eight bytes at once; the bits below the whole bytes taken are those of the next
+            // byte, which the next refill puts in the same place again.
+            uint64_t word;
+            std::memcpy(&word, input_, sizeof word);
+            bitBuffer_ |= __builtin_bswap64(word) >> bitCount_;
+            const uint32_t bytes = (63 - bitCount_) >> 3;
+            input_ += bytes;
+            inputLeft_ -= bytes;
+            bitCount_ += 8 * bytes;
         }
         if (bitCount_ < count) {
             while (bitCount_ <= 56 && inputLeft_ > 0) {
@@ -143,7 +160,7 @@ private:
         CopyMatch(length, DecodeOffset(models.position));
     }
 
-    uint32_t DecodeOffset(QuantumModel& positions) {
+    [[gnu::always_inline]] uint32_t DecodeOffset(QuantumModel& positions) {
         const uint32_t slot = DecodeSymbol(positions);
         return kQuantumPositionBase[slot] + ReadBits(kQuantumPositionExtraBits[slot]) + 1;
     }
@@ -151,6 +168,11 @@ private:
     void WriteLiteral(uint8_t byte) {
         --left_;
         ++total_;
+        if (wholeBlockInWindow_) {
+            window_[windowPos_] = byte;
+            windowPos_ = (windowPos_ + 1) & windowMask_;
+            return;
+        }
         *output_++ = byte;
         if (window_) {
             window_[windowPos_] = byte;
@@ -170,7 +192,12 @@ private:
         const uint32_t source = (total_ - offset) & windowMask_;
         total_ += length;
         if (window_) {
+            const uint32_t start = windowPos_;
             CopyInWindow(source, length);
+            if (wholeBlockInWindow_) {
+                return;
+            }
+            CopyOut(start, length);
         } else if (!state_.pagedWindow.Copy(source, length, output_)) {
             FailPaging();
             return;
@@ -184,26 +211,25 @@ private:
         uint32_t pos = windowPos_;
         windowPos_ = (pos + length) & mask;
         if (source + length <= mask + 1 && pos + length <= mask + 1) {
-            // Neither end wraps: copy within the window, then the result out in one piece.
             uint8_t* to = window + pos;
             if (((pos - source) & mask) >= length || source == pos) {
                 std::memmove(to, window + source, length);
-            } else {
-                // Forward byte order repeats the pattern of an overlapping match.
-                for (uint32_t i = 0; i < length; ++i) {
-                    to[i] = window[source + i];
-                }
+                return;
             }
-            std::memcpy(output_, to, length);
-            return;
         }
+        // Forward byte order repeats the pattern of an overlapping match.
         for (uint32_t i = 0; i < length; ++i) {
-            const uint8_t byte = window[source];
-            window[pos] = byte;
-            output_[i] = byte;
+            window[pos] = window[source];
             source = (source + 1) & mask;
             pos = (pos + 1) & mask;
         }
+    }
+
+    // The window's bytes from start on, which may wrap, to the output.
+    void CopyOut(uint32_t start, uint32_t length) {
+        const uint32_t first = std::min(length, windowMask_ + 1 - start);
+        std::memcpy(output_, window_ + start, first);
+        std::memcpy(output_ + first, window_, length - first);
     }
 
     void FailPaging() {
@@ -221,8 +247,11 @@ private:
     uint32_t inputLeft_;
     uint64_t bitBuffer_ = 0;
     uint32_t bitCount_ = 0;
-    uint8_t* output_;
+    uint8_t* output_;  // advances only while bytes go straight to the output
     uint32_t left_;
+    const uint32_t blockStart_;
+    // The block fits in the in-memory window: it is decoded there and copied out once at the end.
+    const bool wholeBlockInWindow_;
     uint32_t low_ = 0;
     uint32_t high_ = 0;
     uint32_t code_ = 0;
