@@ -10,8 +10,6 @@ constexpr int kWidth = 74;
 constexpr int kHeight = 16;
 constexpr int kLabelEnd = 37;  // the labels are right-aligned up to here
 
-}  // namespace
-
 const char* SmtpHelpText() {
     return "This is the name of your SMTP (Simple Mail Transfer Protocol) server.  This is typically something like "
            "mail.example.com.  Quillpost Lite will connnect to this mail server to send e-mail messages.";
@@ -22,6 +20,8 @@ const char* RecipientHelpText() {
            "explicitly to set to another address in your HTML form, and is also the return e-mail address in the "
            "optional e-mail message to the end-user.";
 }
+
+}  // namespace
 
 IniSettingsDialog::IniSettingsDialog() : ui::Dialog("Quillpost Lite Installation", kWidth, kHeight) {
     using ui::ControlKind;

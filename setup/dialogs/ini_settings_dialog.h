@@ -27,8 +27,4 @@ protected:
     void OnSetFocus(int id) override;
 };
 
-// The help texts shown for the two edits.
-const char* SmtpHelpText();
-const char* RecipientHelpText();
-
 }  // namespace setup

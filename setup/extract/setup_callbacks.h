@@ -8,10 +8,10 @@
 namespace setup {
 
 // Bits of the open flags that SetupOpen honours beyond access, create, exclusive, truncate and append.
+// The short-lived bit (0x1000) is accepted and has no effect: this platform keeps no such mark.
 inline constexpr uint32_t kOpenTemporary = 0x0040;    // deleted when its last handle is closed
 inline constexpr uint32_t kOpenRandom = 0x0010;       // access hint
 inline constexpr uint32_t kOpenSequential = 0x0020;   // access hint
-inline constexpr uint32_t kOpenShortLived = 0x1000;   // a hint only; this platform keeps no such mark
 inline constexpr uint32_t kModeWrite = 0x0080;        // without it a new file is created read-only
 
 inline constexpr unsigned kWritePauseMs = 500;

@@ -18,6 +18,16 @@ std::string UnixLines(const std::string& text) {
     return lines;
 }
 
+// The text with '&' accelerator marks removed ("&&" stands for one '&').
+std::string WithoutAccelerators(const std::string& text) {
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 bool IsButton(ControlKind kind) { return kind == ControlKind::kPushButton || kind == ControlKind::kDefaultPushButton; }
 
 // A disabled button keeps its place but shows no brackets, so it reads as text, not as a button.
@@ -31,15 +41,6 @@ std::string SunkenField(const std::string& text, int width) {
 }
 
 }  // namespace
-
-std::string WithoutAccelerators(const std::string& text) {
-    std::string shown;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        shown += text[i];
-    }
-    return shown;
-}
 
 Dialog::Dialog(std::string caption, int width, int height) : caption_(std::move(caption)), width_(width), height_(height) {}
 
@@ -72,11 +73,6 @@ void Dialog::EnableControl(int id, bool enabled) {
     if (control == nullptr || control->spec.enabled == enabled) return;
     control->spec.enabled = enabled;
     rebuild_ = true;
-}
-
-bool Dialog::IsEnabled(int id) const {
-    const Control* control = Find(id);
-    return control != nullptr && control->spec.enabled;
 }
 
 void Dialog::SetFocus(int id) {

@@ -52,7 +52,6 @@ public:
     void SetText(int id, const std::string& text);
     std::string GetText(int id) const;
     void EnableControl(int id, bool enabled);
-    bool IsEnabled(int id) const;
     void SetFocus(int id);
 
 protected:
@@ -88,8 +87,5 @@ private:
     int result_ = 0;
     int focusId_ = kNoId;
 };
-
-// The text with '&' accelerator marks removed ("&&" stands for one '&').
-std::string WithoutAccelerators(const std::string& text);
 
 }  // namespace setup::ui

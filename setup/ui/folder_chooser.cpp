@@ -42,13 +42,14 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-}  // namespace
-
+// The full path that `entry` of the listing of `folder` names ("." the folder, ".." its parent).
 std::string ResolveChooserEntry(const std::string& folder, const std::string& entry) {
     if (entry == ".") return folder;
     if (entry == "..") return ParentOf(folder);
     return AppendSubdirectory(folder, entry);
 }
+
+}  // namespace
 
 void FolderChooser::Destroy() {
     if (form_ == nullptr) return;

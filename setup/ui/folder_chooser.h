@@ -58,7 +58,4 @@ private:
     std::string lastNotified_;
 };
 
-// The full path that `entry` of the listing of `folder` names ("." the folder, ".." its parent).
-std::string ResolveChooserEntry(const std::string& folder, const std::string& entry);
-
 }  // namespace setup::ui

@@ -31,8 +31,7 @@ private:
     MessageButtons buttons_;
 };
 
-}  // namespace
-
+// The marker word that stands for the icon.
 const char* IconMarker(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::kQuestion: return "[?] Question";
@@ -41,6 +40,8 @@ const char* IconMarker(MessageIcon icon) {
         default: return "[!] Warning";
     }
 }
+
+}  // namespace
 
 int RunMessageBox(const MessageRequest& message) {
     int textWidth = 0;

@@ -10,7 +10,4 @@ namespace setup::ui {
 // Returns kIdOk, kIdYes or kIdNo.
 int RunMessageBox(const MessageRequest& message);
 
-// The marker word that stands for the icon, e.g. "[!] Warning".
-const char* IconMarker(MessageIcon icon);
-
 }  // namespace setup::ui
