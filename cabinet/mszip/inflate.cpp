@@ -39,7 +39,7 @@ public:
         Drop(n);
         return value;
     }
-    inline uint64_t Bits() const { return bits_; }
+    inline uint32_t Count() const { return count_; }
 
     // Gives back the whole bytes still buffered and returns the input offset of the next byte,
     // which lies past the end when zero bits were made up.
@@ -137,22 +137,34 @@ bool DecodeCompressed(BitReader& reader, const TableEntry* litLen, const TableEn
     const uint32_t room = out.room;
     const uint32_t historySize = out.historySize;
     bool ok = true;
+    in.Refill();
+    // The next entry is looked up as soon as its bits are known, so the load overlaps the work
+    // on the current symbol.
+    TableEntry e = litLen[in.Peek(kLitLenRootBits)];
     while (pos < room) {
-        in.Refill();
-        TableEntry e = Decode<kLitLenRootBits>(in, litLen);
         uint32_t flags = EntryFlags(e);
         if (flags & kEntryLiteral) {
+            in.Drop(EntryBits(e));
             data[pos++] = static_cast<uint8_t>(EntryValue(e));
-            // A second literal often fits in the bits already buffered.
-            if (pos < room) {
-                e = litLen[in.Peek(kLitLenRootBits)];
-                if ((EntryFlags(e) & kEntryLiteral) != 0) {
-                    in.Drop(EntryBits(e));
-                    data[pos++] = static_cast<uint8_t>(EntryValue(e));
-                }
-            }
+            if (in.Count() < kMaxCodeLength) in.Refill();
+            e = litLen[in.Peek(kLitLenRootBits)];
             continue;
         }
+        // A length and its distance take at most 48 bits.
+        if (in.Count() < 48) in.Refill();
+        if (flags & kEntrySubtable) {
+            in.Drop(kLitLenRootBits);
+            e = litLen[EntryValue(e) + in.Peek(flags & kEntryCountMask)];
+            flags = EntryFlags(e);
+            if (flags & kEntryLiteral) {
+                in.Drop(EntryBits(e));
+                data[pos++] = static_cast<uint8_t>(EntryValue(e));
+                in.Refill();
+                e = litLen[in.Peek(kLitLenRootBits)];
+                continue;
+            }
+        }
+        in.Drop(EntryBits(e));
         if (flags & kEntryEndOfBlock) break;
         if (flags & kEntryInvalid) {
             ok = false;
@@ -173,6 +185,8 @@ bool DecodeCompressed(BitReader& reader, const TableEntry* litLen, const TableEn
         const uint32_t n = std::min(length, room - pos);
         CopyMatch(data, pos, dist, n, historySize);
         pos += n;
+        in.Refill();
+        e = litLen[in.Peek(kLitLenRootBits)];
     }
     out.pos = pos;
     reader = in;
