@@ -3,8 +3,8 @@
 
 Conversations cut by the stop and submissions while it is down get the failure page and a log
 entry; none is held beyond the send step's time limit (a cut conversation waits out the reply's
-idle limit of about 30 s); every success page has exactly one mail; after the restart every
-submission succeeds again.
+idle limit of about 30 s); every success page has exactly one mail; no temporary file is left;
+after the restart every submission succeeds again.
 Usage: fault_test.py BIN_DIR WORK_DIR
 """
 import shutil
@@ -80,6 +80,7 @@ def main() -> int:
         failed_entries = count(entries, "Quillpost Failed: Error Sending Email!")
         assert failed_entries == failed_pages, f"{failed_entries} failure entries for {failed_pages} pages"
         assert count(entries, "Could not connect to server") >= len(down), "the refused connections are logged"
+        assert not list(stack.spool_dir.iterdir()), "failed sends too removed their temporary files"
     print("fault test passed")
     return 0
 

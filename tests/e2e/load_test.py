@@ -2,7 +2,8 @@
 """200 submissions from 20 concurrent clients through lighttpd, with mail and with DISABLE_MAIL.
 
 Every one must get the success page; with mail, 200 messages arrive, the receipt numbers are
-distinct and match the pages, and the log holds one whole delivery per submission.
+distinct and match the pages, the log holds one whole delivery per submission, and no temporary
+file is left.
 Prints submissions per second and the median latency of both runs.
 Usage: load_test.py BIN_DIR WORK_DIR
 """
@@ -54,6 +55,7 @@ def check_mail_run(stack: Stack, answers: list) -> None:
     for message in ("Sending Message Body...\n", "Message Body Sent.\n"):
         assert count(entries, message) == SUBMISSIONS, f"{count(entries, message)} log entries {message!r}"
     assert not [e for e in entries if e[1].startswith("Quillpost Failed")], "no failure in the log"
+    assert not list(stack.spool_dir.iterdir()), "every send removed its temporary files"
 
 
 def main() -> int:
