@@ -123,7 +123,9 @@ TEST(LzxFolder, TranslationStopsAfterFrame32767) {
         const std::vector<uint8_t> out = Decode(decoder, raw, kFrame);
         ASSERT_EQ(out.size(), kFrame);
         const uint32_t expected = i < 32768 ? 0u - i * kFrame : 0u;
-        if (i == 1 || i == 32767 || i == 32768) EXPECT_EQ(ValueAt(out, 1), expected) << "frame " << i;
+        if (i == 1 || i == 32767 || i == 32768) {
+            EXPECT_EQ(ValueAt(out, 1), expected) << "frame " << i;
+        }
     }
 }
 

@@ -36,7 +36,9 @@ Decoder::Decoder(uint32_t windowBits, uint32_t maxBlockSize) {
 }
 
 Decoder::~Decoder() {
-    if (handle_) EXPECT_EQ(LzxDestroy(handle_), CODEC_OK);
+    if (handle_) {
+        EXPECT_EQ(LzxDestroy(handle_), CODEC_OK);
+    }
 }
 
 CodecStatus Decoder::Frame(const std::vector<uint8_t>& input, uint32_t size, std::vector<uint8_t>& output,
