@@ -156,8 +156,8 @@ private:
             return;
         }
         const uint32_t slot = DecodeSymbol(models.length);
-        const uint32_t length = kQuantumLengthBase[slot] + ReadBits(kQuantumLengthExtraBits[slot]) + kQuantumMinLongMatch;
-        CopyMatch(length, DecodeOffset(models.position));
+        const uint32_t extra = ReadBits(kQuantumLengthExtraBits[slot]);
+        CopyMatch(kQuantumLengthBase[slot] + extra + kQuantumMinLongMatch, DecodeOffset(models.position));
     }
 
     [[gnu::always_inline]] uint32_t DecodeOffset(QuantumModel& positions) {
@@ -168,17 +168,17 @@ private:
     void WriteLiteral(uint8_t byte) {
         --left_;
         ++total_;
-        if (wholeBlockInWindow_) {
-            window_[windowPos_] = byte;
-            windowPos_ = (windowPos_ + 1) & windowMask_;
+        if (!window_) {
+            *output_++ = byte;
+            if (!state_.pagedWindow.Write(byte)) {
+                FailPaging();
+            }
             return;
         }
-        *output_++ = byte;
-        if (window_) {
-            window_[windowPos_] = byte;
-            windowPos_ = (windowPos_ + 1) & windowMask_;
-        } else if (!state_.pagedWindow.Write(byte)) {
-            FailPaging();
+        window_[windowPos_] = byte;
+        windowPos_ = (windowPos_ + 1) & windowMask_;
+        if (!wholeBlockInWindow_) {
+            *output_++ = byte;
         }
     }
 

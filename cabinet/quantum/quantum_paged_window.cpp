@@ -164,7 +164,8 @@ bool QuantumPagedWindow::TransferPage(uint32_t page, uint8_t* data, bool toFile)
     if (host_->seek(spill_, offset, CAB_SEEK_SET) != offset) {
         return false;
     }
-    const int32_t done = toFile ? host_->write(spill_, data, kQuantumPageSize) : host_->read(spill_, data, kQuantumPageSize);
+    const int32_t done =
+        toFile ? host_->write(spill_, data, kQuantumPageSize) : host_->read(spill_, data, kQuantumPageSize);
     return done == static_cast<int32_t>(kQuantumPageSize);
 }
 

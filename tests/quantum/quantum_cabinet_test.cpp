@@ -37,7 +37,9 @@ protected:
         EXPECT_EQ(host_.liveAllocations, 0);
     }
 
-    static void UseWindow(Window window, uint32_t windowBits) { RefuseWindow(window == Window::Paged ? windowBits : 0); }
+    static void UseWindow(Window window, uint32_t windowBits) {
+        RefuseWindow(window == Window::Paged ? windowBits : 0);
+    }
 
     MemoryHost host_;
 };

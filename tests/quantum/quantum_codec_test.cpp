@@ -79,8 +79,9 @@ TEST_F(QuantumCodec, BlocksLargerThanTheCreatedLimitAreRefused) {
     uint32_t maxBlockSize = 1000;
     uint32_t maxInputSize = 0;
     const QuantumConfig config{12, 0};
-    ASSERT_EQ(QuantumCreate(&maxBlockSize, &config, Alloc, Free, &maxInputSize, &handle, Open, Read, Write, Close, Seek),
-              CODEC_OK);
+    ASSERT_EQ(
+        QuantumCreate(&maxBlockSize, &config, Alloc, Free, &maxInputSize, &handle, Open, Read, Write, Close, Seek),
+        CODEC_OK);
     uint8_t buffer[2] = {};
     uint32_t size = 1001;
     EXPECT_EQ(QuantumDecompress(handle, buffer, 2, buffer, &size), CODEC_BLOCK_TOO_BIG);
