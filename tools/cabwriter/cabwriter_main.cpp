@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -67,45 +68,58 @@ std::unique_ptr<cabwriter::BlockEncoder> MakeEncoder(const std::string& method) 
 int main(int argc, char** argv) {
     std::string output, dir, method = "mszip";
     cabwriter::CabinetOptions options;
-    std::vector<cabwriter::Folder> folders(1);
-    try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string arg = argv[i];
-            const bool takesValue = arg == "-o" || arg == "-m" || arg == "-s" || arg == "-C" || arg == "-i";
-            if (takesValue && i + 1 >= argc) return Usage(("option " + arg + " needs a value").c_str());
-            if (arg == "-h" || arg == "--help") {
-                std::fputs(kUsage, stdout);
-                return 0;
-            } else if (arg == "-o") {
-                output = argv[++i];
-            } else if (arg == "-C") {
-                dir = argv[++i];
-            } else if (arg == "-m") {
-                method = argv[++i];
-                if (!MakeEncoder(method)) return Usage(("unknown method '" + method + "'").c_str());
-            } else if (arg == "-s") {
-                options.maxDataPerCabinet = static_cast<uint32_t>(std::stoul(argv[++i]));
-            } else if (arg == "-i") {
-                options.setID = static_cast<uint16_t>(std::stoul(argv[++i]));
-            } else if (arg == "+") {
-                if (!folders.back().files.empty()) folders.emplace_back();
-            } else if (arg.size() > 1 && arg[0] == '-') {
-                return Usage(("unknown option '" + arg + "'").c_str());
-            } else {
-                if (!folders.back().encoder) folders.back().encoder = MakeEncoder(method);
-                folders.back().files.push_back(ReadFile(dir, arg));
-            }
+    struct Named {
+        std::string method;
+        std::vector<std::string> files;
+    };
+    std::vector<Named> folders(1);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "-o" || arg == "-m" || arg == "-s" || arg == "-C" || arg == "-i";
+        if (takesValue && i + 1 >= argc) return Usage(("option " + arg + " needs a value").c_str());
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "-o") {
+            output = argv[++i];
+        } else if (arg == "-C") {
+            dir = argv[++i];
+        } else if (arg == "-m") {
+            method = argv[++i];
+            if (!MakeEncoder(method)) return Usage(("unknown method '" + method + "'").c_str());
+        } else if (arg == "-s" || arg == "-i") {
+            const std::string value = argv[++i];
+            char* end = nullptr;
+            const unsigned long number = std::strtoul(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || number > (arg == "-s" ? 0xFFFFFFFFul : 0xFFFFul))
+                return Usage(("option " + arg + " needs a number, not '" + value + "'").c_str());
+            if (arg == "-s")
+                options.maxDataPerCabinet = static_cast<uint32_t>(number);
+            else
+                options.setID = static_cast<uint16_t>(number);
+        } else if (arg == "+") {
+            if (!folders.back().files.empty()) folders.emplace_back();
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return Usage(("unknown option '" + arg + "'").c_str());
+        } else {
+            if (folders.back().files.empty()) folders.back().method = method;
+            folders.back().files.push_back(arg);
         }
-        if (output.empty()) return Usage("no cabinet named (-o)");
-        if (folders.back().files.empty()) {
-            if (folders.size() == 1) return Usage("no files given");
-            folders.pop_back();
+    }
+    if (output.empty()) return Usage("no cabinet named (-o)");
+    if (folders.back().files.empty()) folders.pop_back();
+    if (folders.empty()) return Usage("no files given");
+    try {
+        std::vector<cabwriter::Folder> packed;
+        for (const Named& named : folders) {
+            packed.push_back(cabwriter::Folder{MakeEncoder(named.method), {}});
+            for (const std::string& name : named.files) packed.back().files.push_back(ReadFile(dir, name));
         }
         const size_t slash = output.rfind('/');
-        const std::string outDir = slash == std::string::npos ? "" : output.substr(0, slash);
+        const std::string outDir = slash == std::string::npos ? "" : slash == 0 ? "/" : output.substr(0, slash);
         const std::string first = slash == std::string::npos ? output : output.substr(slash + 1);
         options.cabinetName = [first](unsigned index) { return cabwriter::NumberedCabinetName(first, index); };
-        cabwriter::SaveCabinets(cabwriter::WriteCabinets(folders, options), outDir);
+        cabwriter::SaveCabinets(cabwriter::WriteCabinets(packed, options), outDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cabwriter: %s\n", e.what());
         return 1;
