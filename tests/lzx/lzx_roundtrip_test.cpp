@@ -20,7 +20,7 @@ struct RoundTrip {
     std::vector<BlockKind> kinds;
     uint32_t blockBytes;
     uint32_t translationSize;
-    bool frameByFrame = false;
+    enum Mode { kWholeFolder, kFrameByFrame, kStoringIncompressible } mode = kWholeFolder;
 };
 
 class LzxRoundTrip : public testing::TestWithParam<RoundTrip> {};
@@ -33,7 +33,8 @@ TEST_P(LzxRoundTrip, DecodesToTheOriginalBytes) {
     options.blockKinds = c.kinds;
     options.blockBytes = c.blockBytes;
     options.translationSize = c.translationSize;
-    const auto frames = lzxtest::EncodeFrames(data, options, c.frameByFrame);
+    options.storeIncompressible = c.mode == RoundTrip::kStoringIncompressible;
+    const auto frames = lzxtest::EncodeFrames(data, options, c.mode == RoundTrip::kFrameByFrame);
     for (const auto& frame : frames) ASSERT_LE(frame.size(), CAB_MAX_BLOCK_SIZE + 6144u);
     const std::vector<uint8_t> decoded = lzxtest::DecodeFrames(frames, data.size(), c.windowBits);
     ASSERT_EQ(decoded.size(), data.size());
@@ -62,8 +63,10 @@ const RoundTrip kCases[] = {
     {"window_21", Content::Mixed, 250000, 21, {V, A, U}, 40000, 1 << 24},
     {"several_megabytes", Content::Mixed, 5000000, 21, {V, A, V, U}, 200000, 1 << 24},
     {"window_15_wraps_many_times", Content::Mixed, 1500000, 15, {A, V}, 90000, 0},
-    {"frame_by_frame_spanning", Content::Text, 300000, 19, {V, A}, 50000, 0, true},
-    {"frame_by_frame_per_frame_blocks", Content::Mixed, 300000, 21, {A, U, V}, 32768, 1 << 24, true},
+    {"frame_by_frame_spanning", Content::Text, 300000, 19, {V, A}, 50000, 0, RoundTrip::kFrameByFrame},
+    {"frame_by_frame_per_frame_blocks", Content::Mixed, 300000, 21, {A, U, V}, 32768, 1 << 24, RoundTrip::kFrameByFrame},
+    {"incompressible_blocks_stored", Content::Mixed, 600000, 20, {A, V}, 45000, 1 << 24,
+     RoundTrip::kStoringIncompressible},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LzxRoundTrip, testing::ValuesIn(kCases),
