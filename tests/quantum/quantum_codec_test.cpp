@@ -64,8 +64,15 @@ TEST_F(QuantumCodec, EveryWindowSizeCreatesAndDestroysWithoutTheSpillFile) {
 }
 
 TEST_F(QuantumCodec, HandlesWithoutTheQuantumSignatureAreRefused) {
+    ResetHost({.deferFrees = true});
+    CodecHandle destroyed = nullptr;
+    ASSERT_EQ(CreateQuantum(12, &destroyed), CODEC_OK);
+    ASSERT_EQ(QuantumDestroy(destroyed), CODEC_OK);
+    uint32_t signature = 1;
+    std::memcpy(&signature, destroyed, sizeof signature);
+    EXPECT_EQ(signature, 0u) << "destroy clears the signature";
     alignas(8) uint32_t foreign[32] = {MSZIP_SIGNATURE};
-    for (CodecHandle handle : {static_cast<CodecHandle>(nullptr), static_cast<CodecHandle>(foreign)}) {
+    for (CodecHandle handle : {static_cast<CodecHandle>(nullptr), static_cast<CodecHandle>(foreign), destroyed}) {
         uint8_t out[4];
         uint32_t size = 4;
         EXPECT_EQ(QuantumDecompress(handle, out, 0, out, &size), CODEC_BAD_HANDLE);

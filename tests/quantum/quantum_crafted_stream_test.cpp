@@ -1,10 +1,13 @@
-// Hand-made streams for what a well-behaved encoder never produces: matches past the block,
-// input that ends early or has bytes to spare, and matches that reach before the folder's start,
-// into the zero-filled window or into the bytes an earlier folder left there.
+// Hand-made streams: what a well-behaved encoder never produces (matches past the block, input that
+// ends early or has bytes to spare, matches that reach before the folder's start into the
+// zero-filled window or into the bytes an earlier folder left there), and matches at the ends of
+// the slot tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "tests/quantum/quantum_folder.h"
 #include "tests/quantum/quantum_test_host.h"
 #include "tools/quantum_encoder/quantum_encoder.h"
 
@@ -88,6 +91,53 @@ TEST_F(QuantumCraftedStream, AfterResetMatchesReachIntoTheEarlierFolderFromPosit
     std::vector<uint8_t> expected(earlier.begin(), earlier.begin() + 16);
     expected.insert(expected.end(), 8, 0);
     EXPECT_EQ(out, expected);
+}
+
+// A full window, then matches at both ends of every slot table: offset 1 and the largest offset
+// of each selector's position model, lengths 3, 4, 5 and 259. In memory and through three pages.
+TEST(QuantumSlotExtremes, MatchesAtTheEndsOfTheSlotTablesDecode) {
+    for (uint32_t bits : {10u, 13u, 16u, 21u}) {
+        const uint32_t window = 1u << bits;
+        QuantumEncoder encoder(bits);
+        std::vector<uint8_t> expected;
+        std::vector<EncodedBlock> blocks;
+        while (expected.size() < window) {
+            const auto size = std::min<uint32_t>(CAB_MAX_BLOCK_SIZE, window - static_cast<uint32_t>(expected.size()));
+            for (uint32_t i = 0; i < size; ++i) {
+                const auto byte = static_cast<uint8_t>((expected.size() * 2654435761u) >> 24);
+                encoder.EncodeLiteral(byte);
+                expected.push_back(byte);
+            }
+            blocks.push_back({encoder.FinishBlock(), size});
+        }
+        struct Match {
+            uint32_t length;
+            uint32_t offset;
+        };
+        const Match matches[] = {{3, 1},   {3, std::min(window, 4096u)},  {4, 1}, {4, std::min(window, 262144u)},
+                                 {5, 1},   {5, window},                   {259, 1}, {259, window},
+                                 {100, 7}, {37, window - 1}};
+        uint32_t size = 0;
+        for (const Match& match : matches) {
+            encoder.EncodeMatch(match.length, match.offset);
+            for (uint32_t i = 0; i < match.length; ++i) {
+                expected.push_back(expected[expected.size() - match.offset]);
+            }
+            size += match.length;
+        }
+        blocks.push_back({encoder.FinishBlock(), size});
+
+        for (bool paged : {false, true}) {
+            ResetHost(paged ? HostControl{.refuseSize = window, .allocationsLeft = 2 + 3} : HostControl{});
+            CodecHandle handle = nullptr;
+            ASSERT_EQ(CreateQuantum(bits, &handle), CODEC_OK);
+            std::vector<uint8_t> out;
+            EXPECT_TRUE(AllOk(DecodeFolder(handle, blocks, out))) << bits << " bits, paged " << paged;
+            EXPECT_TRUE(out == expected) << bits << " bits, paged " << paged;
+            EXPECT_EQ(QuantumDestroy(handle), CODEC_OK);
+            EXPECT_EQ(Record().liveAllocations, 0u);
+        }
+    }
 }
 
 }  // namespace

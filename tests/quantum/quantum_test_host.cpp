@@ -10,6 +10,7 @@ namespace {
 HostControl gControl;
 HostRecord gRecord;
 std::vector<uint8_t> gSpill;
+std::vector<void*> gDeferred;
 std::size_t gSpillPos = 0;
 
 // Counts a call against its limit: true when the call must fail.
@@ -27,6 +28,10 @@ bool Exhausted(int64_t& left) {
 }  // namespace
 
 void ResetHost(const HostControl& control) {
+    for (void* memory : gDeferred) {
+        std::free(memory);
+    }
+    gDeferred.clear();
     gControl = control;
     gRecord = {};
     gSpill.clear();
@@ -46,10 +51,15 @@ void* Alloc(uint32_t size) {
 }
 
 void Free(void* memory) {
-    if (memory) {
-        --gRecord.liveAllocations;
+    if (!memory) {
+        return;
     }
-    std::free(memory);
+    --gRecord.liveAllocations;
+    if (gControl.deferFrees) {
+        gDeferred.push_back(memory);
+    } else {
+        std::free(memory);
+    }
 }
 
 int32_t Open(const char* name, uint32_t openFlags, uint32_t permissionMode) {

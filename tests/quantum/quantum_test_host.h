@@ -22,6 +22,7 @@ struct HostControl {
     int64_t failSeekAfter = kNever;       // this many seeks succeed, every later one fails
     int64_t failReadAfter = kNever;
     int64_t failWriteAfter = kNever;
+    bool deferFrees = false;              // freed blocks stay readable until the next ResetHost
 };
 
 struct HostRecord {
