@@ -71,7 +71,10 @@ bool ReadFolderEntry(CabReader* r, uint32_t folder) {
     if (start > INT32_MAX || r->seek(r->dataHandle, static_cast<int32_t>(start), CAB_SEEK_SET) == -1)
         return Fail(r, CABERR_CORRUPT_CABINET);
     r->blocksRemaining = CabGetU16(r->folderEntry + cffolder::kCCFData);
-    if (!SelectCodec(r, CabGetU16(r->folderEntry + cffolder::kTypeCompress))) return false;
+    const uint16_t typeCompress = CabGetU16(r->folderEntry + cffolder::kTypeCompress);
+    // The reader's own "no codec" value would leave the folder without buffers to read into.
+    if (typeCompress == CODEC_TYPE_UNSELECTED) return Fail(r, CABERR_BAD_COMPRESSION_TYPE);
+    if (!SelectCodec(r, typeCompress)) return false;
 
     const uint32_t reserveSize = r->folderEntrySize - kCabFolderSize;
     r->hookCall.type = HOOK_NEW_FOLDER;
@@ -84,7 +87,8 @@ bool SetUpFolder(CabReader* r, uint32_t folder) {
     if (r->inContinuation) return true;
     if (folder == ifoldCONTINUED_TO_NEXT || folder == ifoldCONTINUED_PREV_AND_NEXT)
         folder = static_cast<uint16_t>(HeaderU16(r, cfheader::kCFolders) - 1);
-    if (folder == r->currentFolder) return true;
+    // A cabinet without folders makes the index 0xFFFF, which must not pass for "no folder".
+    if (folder == r->currentFolder && folder != kCabNoFolder) return true;
     if (!ResetCodec(r) || !ReadFolderEntry(r, folder) || !MoveToNextBlock(r)) return false;
     r->blockOffset = 0;
     return true;

@@ -135,6 +135,12 @@ TEST(CabReader, DamagedStructuresGiveTheirErrors) {
         {"type word with low bits 4",
          [](std::vector<uint8_t>& c) { CabPutU16(&c[FolderEntryOffset(c, 0) + cffolder::kTypeCompress], 0x0004); },
          CABERR_BAD_COMPRESSION_TYPE, 0},
+        {"no folders for an entry continued into the next cabinet",
+         [](std::vector<uint8_t>& c) {
+             CabPutU16(&c[cfheader::kCFolders], 0);
+             CabPutU16(&c[FirstFileEntryOffset(c) + cffile::kIFolder], ifoldCONTINUED_TO_NEXT);
+         },
+         CABERR_CORRUPT_CABINET, 0},
         {"cbData above the input buffer",
          [](std::vector<uint8_t>& c) { CabPutU16(&c[FirstDataBlockOffset(c) + cfdata::kCbData], 32781); },
          CABERR_CORRUPT_CABINET, 0},
@@ -175,6 +181,20 @@ TEST(CabReader, DamagedStructuresGiveTheirErrors) {
         EXPECT_EQ(run.host.openHandles, 0) << c.name << ": every handle is closed after a failure";
         EXPECT_EQ(run.host.liveAllocations, 0) << c.name;
     }
+}
+
+TEST(CabReader, TypeWord15AfterACodecIsRefused) {
+    // 15 is the reader's own "no codec" value; a folder must not select it after another folder's
+    // codec and buffers were released.
+    Extraction run;
+    std::vector<Folder> folders;
+    folders.push_back(MszipFolder({File("a", Bytes("first"))}));
+    folders.push_back(MszipFolder({File("b", Bytes("second"))}));
+    Install(run.host, std::move(folders));
+    CabPutU16(&run.Cab()[FolderEntryOffset(run.Cab(), 1) + cffolder::kTypeCompress], 0x000F);
+    EXPECT_FALSE(run.Go());
+    EXPECT_EQ(run.error.code, CABERR_BAD_COMPRESSION_TYPE);
+    EXPECT_EQ(run.host.files["out/a"], Bytes("first"));
 }
 
 TEST(CabReader, MissingCabinetAndNoMemory) {
