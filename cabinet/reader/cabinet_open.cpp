@@ -26,7 +26,8 @@ bool ReadName(CabReader* r, char* name) {
     name[kCabNameBufferSize - 1] = '\0';
     const uint32_t length = static_cast<uint32_t>(std::strlen(name));
     if (length + 1 >= kCabNameBufferSize && last != '\0') return Fail(r, CABERR_CORRUPT_CABINET);
-    if (r->seek(r->listHandle, start + static_cast<int32_t>(length) + 1, CAB_SEEK_SET) == -1)
+    const int64_t next = int64_t{start} + length + 1;
+    if (next > INT32_MAX || r->seek(r->listHandle, static_cast<int32_t>(next), CAB_SEEK_SET) == -1)
         return Fail(r, CABERR_CORRUPT_CABINET);
     return true;
 }
@@ -77,7 +78,7 @@ bool ReadReserves(CabReader* r, uint32_t* headerReserve, uint32_t* folderReserve
 bool OpenBoth(CabReader* r, const char* name) {
     const size_t pathLength = std::strlen(r->cabinetPath);
     const size_t nameLength = std::strlen(name);
-    if (pathLength + nameLength + 1 > kCabFullNameBufferSize - 1) return Fail(r, CABERR_CABINET_NOT_FOUND);
+    if (pathLength + nameLength + 1 > kCabFullNameBufferSize) return Fail(r, CABERR_CABINET_NOT_FOUND);
     std::memcpy(r->fullCabinetName, r->cabinetPath, pathLength);
     std::memcpy(r->fullCabinetName + pathLength, name, nameLength + 1);
     r->listHandle = r->open(r->fullCabinetName, kCabOpenFlags, CAB_MODE_READ_WRITE);

@@ -431,6 +431,14 @@ TEST(CabReader, CabinetPathIsPutInFrontOfTheName) {
     EXPECT_FALSE(CabReaderExtract(reader, "cabinet.cab", std::string(300, 'p').c_str(), 0, Recorder::Notify, nullptr,
                                   &recorder));
     EXPECT_EQ(error.code, CABERR_CABINET_NOT_FOUND) << "a path above 256 characters";
+
+    // Path and name together may have 257 characters.
+    const std::string path(246, 'p');
+    host.files[path + "cabinet.cab"] = host.files["media/cabinet.cab"];
+    EXPECT_TRUE(CabReaderExtract(reader, "cabinet.cab", path.c_str(), 0, Recorder::Notify, nullptr, &recorder));
+    host.files[path + "xcabinet.cab"] = host.files["media/cabinet.cab"];
+    EXPECT_FALSE(CabReaderExtract(reader, "xcabinet.cab", path.c_str(), 0, Recorder::Notify, nullptr, &recorder));
+    EXPECT_EQ(error.code, CABERR_CABINET_NOT_FOUND);
     CabReaderDestroy(reader);
 }
 
