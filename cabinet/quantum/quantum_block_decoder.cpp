@@ -227,9 +227,14 @@ private:
 
     // The window's bytes from start on, which may wrap, to the output.
     void CopyOut(uint32_t start, uint32_t length) {
+        if (length == 0) {
+            return;  // the output may be no buffer at all
+        }
         const uint32_t first = std::min(length, windowMask_ + 1 - start);
         std::memcpy(output_, window_ + start, first);
-        std::memcpy(output_ + first, window_, length - first);
+        if (first < length) {
+            std::memcpy(output_ + first, window_, length - first);
+        }
     }
 
     void FailPaging() {

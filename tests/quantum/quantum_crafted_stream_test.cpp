@@ -60,13 +60,14 @@ TEST_F(QuantumCraftedStream, BlockEndsAndInputLengthsDecideSuccess) {
         {"the match runs past the requested size", stream, 5, CODEC_DATA_ERROR},
         {"input ends before the last symbol is finished", shortened, 11, CODEC_DATA_ERROR},
         {"no input at all", empty, 1, CODEC_DATA_ERROR},
+        {"nothing to produce, no output buffer", stream, 0, CODEC_OK},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(QuantumReset(handle_), CODEC_OK);
         std::vector<uint8_t> out;
         EXPECT_EQ(Decode(c.input, c.size, out), c.expected) << c.what;
         if (c.expected == CODEC_OK) {
-            EXPECT_EQ(out, std::vector<uint8_t>(11, 'a')) << c.what;
+            EXPECT_EQ(out, std::vector<uint8_t>(c.size, 'a')) << c.what;
         }
     }
 }
