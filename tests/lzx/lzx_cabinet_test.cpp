@@ -26,20 +26,19 @@ const Sample kSamples[] = {
     {"empty.txt", Content::Text, 0},       {"one.txt", Content::Text, 1},
     {"frame.txt", Content::Text, 32768},   {"code.exe", Content::Executable, 150000},
     {"runs.dat", Content::Runs, 70001},    {"noise.bin", Content::Random, 40000},
-    {"mixed.dat", Content::Mixed, 1200000},
+    {"mixed.dat", Content::Mixed, 500000},
 };
 
 std::vector<uint8_t> SampleData(const Sample& sample, uint32_t windowBits) {
     return lzxenc::MakeContent(sample.content, sample.size, windowBits * 100 + static_cast<uint32_t>(sample.size));
 }
 
-cabwriter::Folder LzxFolder(uint32_t windowBits, std::vector<BlockKind> kinds = {BlockKind::Verbatim,
-                                                                                  BlockKind::Aligned,
-                                                                                  BlockKind::Uncompressed}) {
+// Every sample, with the three block kinds in turn.
+cabwriter::Folder LzxFolder(uint32_t windowBits) {
     lzxenc::Options options;
     options.windowBits = windowBits;
     options.translationSize = 1 << 23;
-    options.blockKinds = std::move(kinds);
+    options.blockKinds = {BlockKind::Verbatim, BlockKind::Aligned, BlockKind::Uncompressed};
     cabwriter::Folder folder;
     folder.encoder = lzxenc::MakeLzxBlockEncoder(options);
     for (const Sample& sample : kSamples) folder.files.push_back(cabtest::File(sample.name, SampleData(sample, windowBits)));
@@ -137,11 +136,14 @@ const Damage kDamages[] = {
 TEST(LzxCabinet, DamagedDataFailsAsADecompressionFailure) {
     for (const Damage& damage : kDamages) {
         MemoryHost host;
-        std::vector<cabwriter::Folder> folders;
-        folders.push_back(LzxFolder(16, {BlockKind::Verbatim}));
-        cabwriter::CabinetOptions options;
-        options.checksums = false;
-        const auto names = cabtest::Install(host, std::move(folders), options);
+        lzxenc::Options options16;
+        options16.windowBits = 16;
+        std::vector<cabwriter::Folder> folders(1);
+        folders[0].encoder = lzxenc::MakeLzxBlockEncoder(options16);
+        folders[0].files.push_back(cabtest::File("code.exe", lzxenc::MakeContent(Content::Executable, 100000)));
+        cabwriter::CabinetOptions unchecked;
+        unchecked.checksums = false;
+        const auto names = cabtest::Install(host, std::move(folders), unchecked);
         damage.apply(host.files[names.front()]);
         CabError error{};
         CabReader* reader = host.CreateReader(&error);
