@@ -7,15 +7,10 @@
 #include <cstring>
 
 #include "cabinet/quantum/quantum_decoder.h"
+#include "cabinet/quantum/quantum_format.h"
 #include "cabinet/quantum/quantum_slots.h"
 
 namespace {
-
-constexpr uint32_t kTop = 0x8000;
-constexpr uint32_t kSecond = 0x4000;
-constexpr uint32_t kRegisterMask = 0xFFFF;
-constexpr uint32_t kLiteralGroup = 64;
-constexpr uint32_t kLongMatchSelector = 6;
 
 // n / total rounded down, by a multiplication. A model's total never exceeds the rescale limit, so
 // n = cumulative frequency * range stays below total * 2^16 < 2^28. The reciprocal exceeds 2^40 / d
@@ -52,9 +47,9 @@ public:
           wholeBlockInWindow_(window_ && outputSize <= windowMask_ + 1) {}
 
     bool Run() {
-        code_ = ReadBits(16);
+        code_ = ReadBits(kQuantumCodeBits);
         low_ = 0;
-        high_ = kRegisterMask;
+        high_ = kQuantumCoderMask;
         while (left_ > 0 && !exhausted_) {
             DecodeItem();
         }
@@ -111,8 +106,8 @@ private:
         const QuantumCodedRecord coded =
             QuantumModelCode(model, [&](uint32_t i) { return cumFreq[i + 1] * range < scaled; });
         const uint32_t low = low_;
-        high_ = (low + DivideByTotal(coded.upper * range, total) - 1) & kRegisterMask;
-        low_ = (low + DivideByTotal(coded.lower * range, total)) & kRegisterMask;
+        high_ = (low + DivideByTotal(coded.upper * range, total) - 1) & kQuantumCoderMask;
+        low_ = (low + DivideByTotal(coded.lower * range, total)) & kQuantumCoderMask;
         Renormalise();
         return coded.symbol;
     }
@@ -122,13 +117,13 @@ private:
     [[gnu::always_inline]] void Renormalise() {
         for (;;) {
             const uint32_t differ = low_ ^ high_;
-            if (!(differ & kTop)) {
+            if (!(differ & kQuantumCoderTop)) {
                 const auto same = static_cast<uint32_t>(std::countl_zero(static_cast<uint16_t>(differ)));
                 Shift(same);
-            } else if ((low_ & kSecond) && !(high_ & kSecond)) {
-                code_ ^= kSecond;
-                low_ &= kSecond - 1;
-                high_ |= kSecond;
+            } else if ((low_ & kQuantumCoderSecond) && !(high_ & kQuantumCoderSecond)) {
+                code_ ^= kQuantumCoderSecond;
+                low_ &= kQuantumCoderSecond - 1;
+                high_ |= kQuantumCoderSecond;
                 Shift(1);
             } else {
                 return;
@@ -137,22 +132,25 @@ private:
     }
 
     [[gnu::always_inline]] void Shift(uint32_t count) {
-        low_ = (low_ << count) & kRegisterMask;
-        high_ = ((high_ << count) | ((1u << count) - 1)) & kRegisterMask;
-        code_ = ((code_ << count) | ReadBits(count)) & kRegisterMask;
+        low_ = (low_ << count) & kQuantumCoderMask;
+        high_ = ((high_ << count) | ((1u << count) - 1)) & kQuantumCoderMask;
+        code_ = ((code_ << count) | ReadBits(count)) & kQuantumCoderMask;
     }
 
     void DecodeItem() {
         QuantumModelSet& models = state_.models;
         const uint32_t selector = DecodeSymbol(models.selector);
-        if (selector < 4) {
-            WriteLiteral(static_cast<uint8_t>(kLiteralGroup * selector + DecodeSymbol(models.literal[selector])));
+        if (selector < kQuantumLiteralSelectors) {
+            const uint32_t symbol = DecodeSymbol(models.literal[selector]);
+            WriteLiteral(static_cast<uint8_t>(kQuantumLiteralGroupSize * selector + symbol));
             return;
         }
-        if (selector < kLongMatchSelector) {
-            QuantumModel& positions = selector == 4 ? models.position3 : models.position4;
-            const uint32_t offset = DecodeOffset(positions);
-            CopyMatch(selector == 4 ? kQuantumShortMatch : kQuantumMediumMatch, offset);
+        if (selector == kQuantumShortMatchSelector) {
+            CopyMatch(kQuantumShortMatch, DecodeOffset(models.position3));
+            return;
+        }
+        if (selector == kQuantumMediumMatchSelector) {
+            CopyMatch(kQuantumMediumMatch, DecodeOffset(models.position4));
             return;
         }
         const uint32_t slot = DecodeSymbol(models.length);

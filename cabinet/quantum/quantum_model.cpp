@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "cabinet/quantum/quantum_format.h"
 #include "cabinet/quantum/quantum_slots.h"
 
 namespace {
 
-constexpr uint32_t kLiteralSymbols = 64;
-constexpr uint32_t kSelectorSymbols = 7;
+constexpr uint32_t kSelectorSymbols = kQuantumLongMatchSelector + 1;
 constexpr uint32_t kFirstShiftsLeft = 4;
 constexpr uint32_t kRebuildInterval = 50;
 
@@ -65,7 +65,7 @@ void QuantumModelInit(QuantumModel& model, uint32_t symbolCount) {
 void QuantumModelSetInit(QuantumModelSet& models, uint32_t windowBits) {
     QuantumModelInit(models.selector, kSelectorSymbols);
     for (QuantumModel& literal : models.literal) {
-        QuantumModelInit(literal, kLiteralSymbols);
+        QuantumModelInit(literal, kQuantumLiteralGroupSize);
     }
     QuantumModelInit(models.length, kQuantumLengthSlots);
     QuantumModelInit(models.position3, QuantumPositionSlotsBelow(windowBits, kQuantumShortMatchReach));

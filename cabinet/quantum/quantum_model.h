@@ -20,7 +20,7 @@ struct QuantumModel {
 
 struct QuantumModelSet {
     QuantumModel selector;
-    QuantumModel literal[4];
+    QuantumModel literal[4];  // selectors 0 to 3
     QuantumModel length;
     QuantumModel position3;  // selector 4: matches of length 3
     QuantumModel position4;  // selector 5: matches of length 4

@@ -2,14 +2,7 @@
 
 #include <stdexcept>
 
-namespace {
-
-constexpr uint32_t kTop = 0x8000;
-constexpr uint32_t kSecond = 0x4000;
-constexpr uint32_t kRegisterMask = 0xFFFF;
-constexpr std::size_t kCodeRegisterBits = 16;
-
-}  // namespace
+#include "cabinet/quantum/quantum_format.h"
 
 void QuantumArithmeticEncoder::Encode(QuantumModel& model, uint32_t symbol) {
     if (symbol >= model.symbolCount) {
@@ -19,27 +12,27 @@ void QuantumArithmeticEncoder::Encode(QuantumModel& model, uint32_t symbol) {
     const uint32_t total = model.cumFreq[0];
     const QuantumCodedRecord coded = QuantumModelCode(model, [&](uint32_t i) { return model.symbol[i] == symbol; });
     const uint32_t low = low_;
-    high_ = (low + coded.upper * range / total - 1) & kRegisterMask;
-    low_ = (low + coded.lower * range / total) & kRegisterMask;
+    high_ = (low + coded.upper * range / total - 1) & kQuantumCoderMask;
+    low_ = (low + coded.lower * range / total) & kQuantumCoderMask;
     for (;;) {
-        if (((low_ ^ high_) & kTop) == 0) {
+        if (((low_ ^ high_) & kQuantumCoderTop) == 0) {
             EmitWithPending(high_ >> 15);
-        } else if ((low_ & kSecond) && !(high_ & kSecond)) {
+        } else if ((low_ & kQuantumCoderSecond) && !(high_ & kQuantumCoderSecond)) {
             ++pending_;
-            low_ &= kSecond - 1;
-            high_ |= kSecond;
+            low_ &= kQuantumCoderSecond - 1;
+            high_ |= kQuantumCoderSecond;
         } else {
             break;
         }
-        low_ = (low_ << 1) & kRegisterMask;
-        high_ = ((high_ << 1) | 1) & kRegisterMask;
+        low_ = (low_ << 1) & kQuantumCoderMask;
+        high_ = ((high_ << 1) | 1) & kQuantumCoderMask;
         ++shifts_;
     }
 }
 
 void QuantumArithmeticEncoder::RawBits(uint32_t value, uint32_t count) {
     if (count > 0) {
-        raw_.push_back({kCodeRegisterBits + shifts_, value, count});
+        raw_.push_back({kQuantumCodeBits + shifts_, value, count});
     }
 }
 
@@ -53,10 +46,10 @@ void QuantumArithmeticEncoder::EmitWithPending(uint32_t bit) {
 std::vector<uint8_t> QuantumArithmeticEncoder::Finish() {
     // Two more decided bits put the code value inside the final interval whatever follows them.
     ++pending_;
-    EmitWithPending((low_ & kSecond) ? 1 : 0);
+    EmitWithPending((low_ & kQuantumCoderSecond) ? 1 : 0);
     // The decoder keeps 16 code bits ahead of the interval it has used.
-    if (codeBits_.size() < kCodeRegisterBits + shifts_) {
-        codeBits_.resize(kCodeRegisterBits + shifts_, 0);
+    if (codeBits_.size() < kQuantumCodeBits + shifts_) {
+        codeBits_.resize(kQuantumCodeBits + shifts_, 0);
     }
 
     std::vector<uint8_t> bytes;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "cabinet/codec.h"
+#include "cabinet/quantum/quantum_format.h"
 #include "cabinet/quantum/quantum_slots.h"
 
 namespace {
@@ -11,7 +12,6 @@ namespace {
 constexpr uint32_t kHashBits = 16;
 constexpr uint32_t kMaxChain = 256;
 constexpr uint32_t kMaxMatch = 259;
-constexpr uint32_t kLiteralGroup = 64;
 constexpr uint32_t kLazyLimit = 32;  // a shorter match waits a byte for a longer one
 
 uint32_t Hash(const uint8_t* p) {
@@ -51,13 +51,11 @@ std::vector<uint8_t> QuantumEncoder::EncodeBlock(std::span<const uint8_t> block)
     const std::size_t end = history_.size();
     while (pos < end) {
         InsertUpTo(pos);
-        const Match match = FindMatch(pos, end);
+        Match match = FindMatch(pos, end);
         if (match.length > 0 && match.length < kLazyLimit && pos + 1 < end) {
             InsertUpTo(pos + 1);
             if (FindMatch(pos + 1, end).length > match.length) {
-                EncodeLiteral(history_[pos]);
-                ++pos;
-                continue;
+                match.length = 0;  // a literal, then the longer match
             }
         }
         if (match.length == 0) {
@@ -122,23 +120,23 @@ QuantumEncoder::Match QuantumEncoder::FindMatch(std::size_t pos, std::size_t end
 }
 
 void QuantumEncoder::EncodeLiteral(uint8_t byte) {
-    const uint32_t group = byte / kLiteralGroup;
+    const uint32_t group = byte / kQuantumLiteralGroupSize;
     coder_.Encode(models_.selector, group);
-    coder_.Encode(models_.literal[group], byte % kLiteralGroup);
+    coder_.Encode(models_.literal[group], byte % kQuantumLiteralGroupSize);
 }
 
 void QuantumEncoder::EncodeMatch(uint32_t length, uint32_t offset) {
     if (length == kQuantumShortMatch) {
-        coder_.Encode(models_.selector, 4);
+        coder_.Encode(models_.selector, kQuantumShortMatchSelector);
         EncodeOffset(models_.position3, offset);
         return;
     }
     if (length == kQuantumMediumMatch) {
-        coder_.Encode(models_.selector, 5);
+        coder_.Encode(models_.selector, kQuantumMediumMatchSelector);
         EncodeOffset(models_.position4, offset);
         return;
     }
-    coder_.Encode(models_.selector, 6);
+    coder_.Encode(models_.selector, kQuantumLongMatchSelector);
     const uint32_t value = length - kQuantumMinLongMatch;
     const uint32_t slot = SlotOf(kQuantumLengthBase, value);
     coder_.Encode(models_.length, slot);
