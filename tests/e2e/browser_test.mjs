@@ -55,11 +55,6 @@ function header(mail, name) {
   return found ? found[1] : undefined;
 }
 
-// The lines of the body part, without the blank lines that end it.
-function bodyLines(mail) {
-  return mail.parts[0].text.replace(/\n+$/, '').split('\n');
-}
-
 // The order in which formgate lists a form without SORTORDER: 17 buckets of h = h * 33 + signed byte,
 // buckets ascending, newest key first within a bucket.
 function mapOrder(namesInInsertionOrder) {
@@ -169,7 +164,7 @@ test('a POST with a multi-line textarea, a select and two checkboxes gets the bu
   assert.equal(header(mail, 'Subject'), 'Browser order');
   assert.deepEqual(mail.envelope_to, ['forms@example.test']);
   assert.equal(mail.envelope_from, 'ann@example.test');
-  assert.deepEqual(bodyLines(mail), ['name:  Ann <b>Lee</b>', 'email:  ann@example.test', 'colour:  green',
+  assert.deepEqual(mail.body_lines, ['name:  Ann <b>Lee</b>', 'email:  ann@example.test', 'colour:  green',
     'extra:  gift wrap, express', 'message:  First line', '.dot line', 'last line']);
 });
 
@@ -198,7 +193,7 @@ test('a GET with TEMPLATE_WEB gets the template page with the visitor\'s values 
   const values = { EMAIL: 'QuillpostLite', TEMPLATE_WEB: 'e2e_thanks.htm', NAME: 'Bob', TOPIC: 'billing', COPIES: '3' };
   const listed = mapOrder(['TEMPLATE_WEB', 'RECIPIENT', 'SUBJECT', 'NAME', 'TOPIC', 'COPIES', 'EMAIL'])
     .filter((name) => name in values);
-  assert.deepEqual(bodyLines(mail), listed.map((name) => `${name}:  ${values[name]}`));
+  assert.deepEqual(mail.body_lines, listed.map((name) => `${name}:  ${values[name]}`));
 });
 
 const refusals = [

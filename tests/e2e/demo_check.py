@@ -5,6 +5,7 @@ Exits 1 when a form is refused or its mail does not arrive.
 Usage: demo_check.py BIN_DIR TREE
 """
 import shlex
+import shutil
 import subprocess
 import sys
 import urllib.parse
@@ -41,6 +42,7 @@ def submit_form(stack: Stack, form: dict) -> str:
 
 def main() -> int:
     bin_dir, tree = Path(sys.argv[1]), Path(sys.argv[2])
+    shutil.rmtree(tree, ignore_errors=True)
     stack = Stack(bin_dir, tree)
     heading("setup --unattended installs the product")
     try:

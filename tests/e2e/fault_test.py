@@ -16,7 +16,7 @@ from pathlib import Path
 
 from client import submit
 from log_entries import count, read_entries
-from maildir_reader import body_lines, read_messages
+from maildir_reader import read_messages
 from stack import Stack
 
 CLIENTS = 3
@@ -32,7 +32,7 @@ REFUSED_SECONDS = 5
 def refs_received(stack: Stack) -> Counter:
     prefix = "REF:  "
     return Counter(line[len(prefix):] for m in read_messages(stack.maildir)
-                   for line in body_lines(m) if line.startswith(prefix))
+                   for line in m["body_lines"] if line.startswith(prefix))
 
 
 def main() -> int:

@@ -16,7 +16,7 @@ from pathlib import Path
 
 from client import submit
 from log_entries import count, read_entries
-from maildir_reader import body_lines, read_messages
+from maildir_reader import read_messages
 from stack import Stack
 
 SUBMISSIONS = 200
@@ -39,7 +39,7 @@ def run(stack: Stack, label: str, extra: dict) -> list:
 
 def field(message: dict, name: str) -> str:
     prefix = f"{name}:  "
-    return next(line[len(prefix):] for line in body_lines(message) if line.startswith(prefix))
+    return next(line[len(prefix):] for line in message["body_lines"] if line.startswith(prefix))
 
 
 def check_mail_run(stack: Stack, answers: list) -> None:

@@ -3,7 +3,7 @@
 
 As a program it prints them as a JSON list, for the browser test; the Python tests import it.
 Each message is a dict: envelope sender and recipients, its headers in order, its content type
-and boundary, and its parts (content type, charset, transfer encoding, text).
+and boundary, its parts (content type, charset, transfer encoding, text) and the first part's lines.
 """
 import email
 import email.policy
@@ -25,7 +25,7 @@ def _part(part) -> dict:
 
 def parse_message(raw: bytes) -> dict:
     msg = email.message_from_bytes(raw, policy=email.policy.compat32)
-    parts = [msg] if not msg.is_multipart() else [p for p in msg.walk() if not p.is_multipart()]
+    parts = [_part(p) for p in ([msg] if not msg.is_multipart() else msg.walk()) if not p.is_multipart()]
     return {
         "envelope_from": msg["Return-Path"].strip("<>"),
         "envelope_to": msg.get_all("Delivered-To", []),
@@ -33,7 +33,9 @@ def parse_message(raw: bytes) -> dict:
                     if name not in ("Return-Path", "Delivered-To")],
         "content_type": msg.get_content_type(),
         "boundary": msg.get_boundary(),
-        "parts": [_part(p) for p in parts],
+        "parts": parts,
+        # The lines of the first text part, without the blank lines that end it.
+        "body_lines": parts[0]["text"].rstrip("\n").split("\n") if parts else [],
     }
 
 
@@ -48,11 +50,6 @@ def read_messages(maildir: Path) -> list:
     box = mailbox.Maildir(maildir, create=False)
     keyed = sorted(box.iterkeys(), key=_delivery_order)
     return [parse_message(box.get_bytes(k)) for k in keyed]
-
-
-def body_lines(message: dict) -> list:
-    """The lines of the first text part, without the blank lines that end it."""
-    return message["parts"][0]["text"].rstrip("\n").split("\n")
 
 
 if __name__ == "__main__":
