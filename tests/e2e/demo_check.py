@@ -58,6 +58,10 @@ def main() -> int:
         curl(["-G", "-e", f"{stack.url}/", "--data-urlencode", "name=Jo Smith", "--data-urlencode",
               "RECEIPT_NUMBER=yes", "--data-urlencode", "DEBUG_VARIABLES=1", stack.url + "/cgi-bin/formgate"])
 
+        heading("POST of a form, mail switched off: the built-in result page")
+        curl(["-e", f"{stack.url}/", "--data-urlencode", "name=Jo Smith", "--data-urlencode", "comment=Fine work!",
+              "--data-urlencode", "DISABLE_MAIL=1", stack.url + "/cgi-bin/formgate"])
+
         forms = formgate_forms(stack.samples_dir)
         if not forms:
             raise SystemExit(f"demo check failed: no form in {stack.samples_dir} posts to formgate")
