@@ -17,7 +17,6 @@ inline constexpr uint32_t kLengthShift = 10;
 
 template <uint32_t kSymbols, uint32_t kBits>
 struct HuffmanTable {
-    static constexpr uint32_t kMaxSymbols = kSymbols;
     static constexpr uint32_t kTableBits = kBits;
     uint16_t direct[1u << kBits];
     uint16_t nodes[2 * kSymbols];

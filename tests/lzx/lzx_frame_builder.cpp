@@ -48,6 +48,17 @@ FrameBuilder& FrameBuilder::AlignedTree(const Lengths& aligned) {
     return *this;
 }
 
+FrameBuilder& FrameBuilder::PreTree(const Lengths& pre) {
+    pre_ = Expand(pre, lzx::kPreTreeSymbols);
+    for (uint8_t length : pre_) Bits(length, 4);
+    return *this;
+}
+
+FrameBuilder& FrameBuilder::Pre(uint32_t symbol) {
+    Code(pre_, symbol);
+    return *this;
+}
+
 void FrameBuilder::Code(const std::vector<uint8_t>& lengths, uint32_t symbol) {
     bits_.Put(lzxenc::CanonicalCodes(lengths).at(symbol), lengths.at(symbol));
 }

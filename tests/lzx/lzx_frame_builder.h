@@ -23,6 +23,9 @@ public:
     // The three tree sections of a verbatim or aligned block, sent against all-zero previous lengths.
     FrameBuilder& Trees(const Lengths& main, const Lengths& length);
     FrameBuilder& AlignedTree(const Lengths& aligned);
+    // A pre-tree written by hand: its 20 lengths, then symbols and their extra bits with Pre and Bits.
+    FrameBuilder& PreTree(const Lengths& pre);
+    FrameBuilder& Pre(uint32_t symbol);
     // The symbol's canonical code in the trees last given.
     FrameBuilder& Main(uint32_t symbol);
     FrameBuilder& Length(uint32_t symbol);
@@ -43,7 +46,7 @@ private:
     uint32_t mainSymbols_;
     std::vector<uint8_t> bytes_;
     lzxenc::BitWriter bits_{bytes_};
-    std::vector<uint8_t> main_, length_, aligned_;
+    std::vector<uint8_t> main_, length_, aligned_, pre_;
 };
 
 }  // namespace lzxtest

@@ -73,6 +73,45 @@ const GoodFrame kGoodFrames[] = {
          return frame.Take();
      },
      std::vector<uint8_t>(12, 'x')},
+    {"empty_pre_trees_keep_the_previous_lengths",
+     [] {
+         FrameBuilder frame;
+         frame.E8Header(0).BlockHeader(kVerbatim, 4);
+         for (int section = 0; section < 3; ++section) frame.PreTree({});
+         return frame.Take();
+     },
+     std::vector<uint8_t>(4, 0)},
+    {"run_of_symbol_19_takes_the_previous_length_of_its_first",
+     [] {
+         FrameBuilder frame;
+         frame.E8Header(0).BlockHeader(kVerbatim, 1).Trees({{'a', 2}, {'b', 2}, {'c', 2}, {'d', 2}}, {}).Main('a');
+         // Previous lengths: 0 for '`', 2 for 'a' to 'd'. Symbol 19 with delta 15 makes '`' to 'c'
+         // all (0 - 15) mod 17 = 2; taken one by one, 'a' to 'c' would become 4.
+         frame.BlockHeader(kVerbatim, 4).PreTree({{0, 3}, {2, 3}, {15, 2}, {18, 2}, {19, 2}});
+         frame.Pre(18).Bits(31, 5).Pre(18).Bits(25, 5);      // lengths 0-95: 51 + 45 zeros
+         frame.Pre(19).Bits(0, 1).Pre(15);                    // 96-99: four of (0 - 15) mod 17
+         frame.Pre(2);                                        // 100 ('d'): 2 - 2 = 0
+         for (int i = 0; i < 3; ++i) frame.Pre(18).Bits(31, 5);  // 101-253
+         frame.Pre(0).Pre(0);                                 // 254, 255
+         frame.PreTree({}).PreTree({});                       // the rest stays 0
+         frame.Bits(0, 2).Bits(1, 2).Bits(2, 2).Bits(3, 2);   // '`', 'a', 'b', 'c'
+         return frame.Take();
+     },
+     Text("a`abc")},
+    {"repeated_offsets_swap_with_r0",
+     [] {
+         FrameBuilder frame;
+         frame.E8Header(0).BlockHeader(kUncompressed, 4).AlignForRawBytes().Word32(1).Word32(2).Word32(3);
+         frame.Bytes(Text("abcd")).BlockHeader(kVerbatim, 9);
+         frame.Trees({{FrameBuilder::MatchSymbol(0, 1), 2}, {FrameBuilder::MatchSymbol(1, 0), 2},
+                      {FrameBuilder::MatchSymbol(2, 0), 2}, {'z', 2}},
+                     {});
+         // R1 = 2 ("cd"), then R2 = 3 ("dc"), then R0 = 3 ("ddc"), then R1 = 1 ("cc").
+         frame.Main(FrameBuilder::MatchSymbol(1, 0)).Main(FrameBuilder::MatchSymbol(2, 0));
+         frame.Main(FrameBuilder::MatchSymbol(0, 1)).Main(FrameBuilder::MatchSymbol(1, 0));
+         return frame.Take();
+     },
+     Text("abcdcddcddccc")},
     {"empty_main_tree_decodes_zero_bytes_without_bits",
      [] { return FrameBuilder().E8Header(0).BlockHeader(kVerbatim, 5).Trees({}, {}).Take(); },
      std::vector<uint8_t>(5, 0)},
