@@ -2,40 +2,37 @@
 #include "cabinet/cabtool/folder_types.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "cabinet/codec.h"
 #include "cabinet/format.h"
+#include "cabinet/header_layout.h"
 
 namespace cabtool {
 
+namespace {
+// The header part holds at most 64 KB of reserve and four names of 256 bytes.
+constexpr size_t kHeaderPartRoom = kCabHeaderSize + kCabReserveSizesSize + 0xFFFF + 4 * 256;
+
+std::vector<uint8_t> ReadAt(std::ifstream& in, std::streamoff offset, size_t count) {
+    std::vector<uint8_t> bytes(count);
+    in.clear();
+    in.seekg(offset);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+}  // namespace
+
 std::vector<uint16_t> FolderTypesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes;
-    // The header part and folder table lie within the first 64 KB plus the reserve and names.
-    bytes.resize(0x30000);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (bytes.size() < kCabHeaderSize || CabGetU32(&bytes[cfheader::kSignature]) != kCabSignature) return {};
-    const uint16_t flags = CabGetU16(&bytes[cfheader::kFlags]);
-    size_t at = kCabHeaderSize;
-    uint32_t folderReserve = 0;
-    if (flags & cfhdrRESERVE_PRESENT) {
-        if (at + kCabReserveSizesSize > bytes.size()) return {};
-        folderReserve = bytes[at + 2];
-        at += kCabReserveSizesSize + CabGetU16(&bytes[at]);
-    }
-    const int names = ((flags & cfhdrPREV_CABINET) ? 2 : 0) + ((flags & cfhdrNEXT_CABINET) ? 2 : 0);
-    for (int i = 0; i < names; ++i) {
-        while (at < bytes.size() && bytes[at] != 0) ++at;
-        ++at;
-    }
+    const std::vector<uint8_t> header = ReadAt(in, 0, kHeaderPartRoom);
+    CabHeaderLayout layout;
+    if (!CabScanHeader(header.data(), header.size(), &layout)) return {};
+    const std::vector<uint8_t> table = ReadAt(in, layout.folderTable, size_t{layout.folders} * layout.folderEntrySize);
+    if (table.size() != size_t{layout.folders} * layout.folderEntrySize) return {};
     std::vector<uint16_t> types;
-    const uint16_t folders = CabGetU16(&bytes[cfheader::kCFolders]);
-    for (uint16_t i = 0; i < folders; ++i, at += kCabFolderSize + folderReserve) {
-        if (at + kCabFolderSize > bytes.size()) return {};
-        types.push_back(CabGetU16(&bytes[at + cffolder::kTypeCompress]));
-    }
+    for (size_t at = 0; at < table.size(); at += layout.folderEntrySize)
+        types.push_back(CabGetU16(&table[at + cffolder::kTypeCompress]));
     return types;
 }
 

@@ -1,6 +1,10 @@
 // Writer-made cabinets in memory.
 #include "tests/cabinet/cab_fixtures.h"
 
+#include <gtest/gtest.h>
+
+#include "cabinet/header_layout.h"
+
 namespace cabtest {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
@@ -34,28 +38,16 @@ std::vector<std::string> Install(MemoryHost& host, std::vector<cabwriter::Folder
 }
 
 namespace {
-uint32_t FolderTableOffset(const std::vector<uint8_t>& cab) {
-    uint32_t at = kCabHeaderSize;
-    const uint16_t flags = CabGetU16(&cab[cfheader::kFlags]);
-    if (flags & cfhdrRESERVE_PRESENT) at += kCabReserveSizesSize + CabGetU16(&cab[at]);
-    for (uint16_t flag : {cfhdrPREV_CABINET, cfhdrNEXT_CABINET}) {
-        if ((flags & flag) == 0) continue;
-        for (int name = 0; name < 2; ++name) {
-            while (cab[at] != 0) ++at;
-            ++at;
-        }
-    }
-    return at;
-}
-
-uint32_t FolderEntrySize(const std::vector<uint8_t>& cab) {
-    const bool reserve = CabGetU16(&cab[cfheader::kFlags]) & cfhdrRESERVE_PRESENT;
-    return kCabFolderSize + (reserve ? cab[kCabHeaderSize + 2] : 0);
+CabHeaderLayout LayoutOf(const std::vector<uint8_t>& cab) {
+    CabHeaderLayout layout{};
+    EXPECT_TRUE(CabScanHeader(cab.data(), cab.size(), &layout));
+    return layout;
 }
 }  // namespace
 
 uint32_t FolderEntryOffset(const std::vector<uint8_t>& cab, uint32_t folder) {
-    return FolderTableOffset(cab) + folder * FolderEntrySize(cab);
+    const CabHeaderLayout layout = LayoutOf(cab);
+    return layout.folderTable + folder * layout.folderEntrySize;
 }
 
 uint32_t FirstFileEntryOffset(const std::vector<uint8_t>& cab) { return CabGetU32(&cab[cfheader::kCoffFiles]); }

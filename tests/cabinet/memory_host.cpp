@@ -49,7 +49,6 @@ void MemoryHost::Free(void* memory) {
 int32_t MemoryHost::Open(const char* name, uint32_t flags, uint32_t) {
     MemoryHost& h = Current();
     std::string key = name;
-    if (std::find(h.unopenable.begin(), h.unopenable.end(), key) != h.unopenable.end()) return -1;
     if (!(flags & CAB_OPEN_CREATE) && !h.files.count(key) && !h.fallbackFile.empty()) key = h.fallbackFile;
     if (flags & CAB_OPEN_CREATE) {
         if (flags & CAB_OPEN_TRUNCATE || !h.files.count(key)) h.files[key].clear();

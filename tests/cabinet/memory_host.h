@@ -31,8 +31,6 @@ public:
     long liveAllocations = 0;
     long totalAllocations = 0;
     int openHandles = 0;
-    // Names whose open fails.
-    std::vector<std::string> unopenable;
     // When not empty, an open of any other missing name (without create) opens this file.
     std::string fallbackFile;
     // Writes fail once this many bytes have been written in all; 0 for no limit.
