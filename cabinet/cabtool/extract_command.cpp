@@ -34,6 +34,7 @@ struct Session {
     std::string nextCabinet;     // named by the walked cabinet's header
     std::string currentFile;     // the file being written, for messages
     int32_t nextCabinetError = 0;
+    bool noNextCabinet = false;
     unsigned files = 0;
     uint64_t bytes = 0;
     unsigned skipped = 0;
@@ -118,7 +119,9 @@ int32_t NextCabinet(Session& s, CabNotification* n) {
         return -1;
     }
     if (n->name1[0] == '\0') {
-        s.nextCabinetError = CABERR_CABINET_NOT_FOUND;
+        // The folder's data runs on, but this cabinet is the last of its set.
+        s.nextCabinetError = CABERR_CORRUPT_CABINET;
+        s.noNextCabinet = true;
         return -1;
     }
     return 1;
@@ -180,7 +183,8 @@ void ReportFailure(const Session& s, const CabError& error) {
     std::string where = "cabinet '" + s.cabinetName + "'";
     if (code == CABERR_USER_ABORT && s.nextCabinetError != 0) {
         code = s.nextCabinetError;
-        where = "next cabinet of '" + s.cabinetName + "'";
+        where = s.noNextCabinet ? "cabinet '" + s.cabinetName + "', whose data runs past its end with no next cabinet named"
+                                : "next cabinet of '" + s.cabinetName + "'";
     }
     if (!s.currentFile.empty()) where = "file '" + s.currentFile + "' in " + where;
     std::fprintf(stderr, "cabtool: %s: %s; %s\n", CabErrorName(code), CabErrorSentence(code), where.c_str());

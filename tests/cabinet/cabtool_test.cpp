@@ -164,6 +164,19 @@ TEST(Cabtool, FollowsASetAndReportsAMissingCabinet) {
     EXPECT_NE(r.errors.find("CABERR_CABINET_NOT_FOUND"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("next cabinet of 'set.cab'"), std::string::npos) << r.errors;
     EXPECT_TRUE(FileExists(dir / "part/one"));
+
+    // A cabinet whose data runs on but which names no next cabinet.
+    std::vector<cabwriter::Folder> cut;
+    cut.push_back(StoredFolder({File("long", MakeContent(Content::Random, 60000, 5))}));
+    cabwriter::CabinetOptions options;
+    options.maxDataPerCabinet = 50000;
+    options.cabinetName = [](unsigned i) { return i == 0 ? std::string("last.cab") : std::string(); };
+    const auto images = cabwriter::WriteCabinets(cut, options);
+    fgtest::WriteFile(dir / "last.cab", Text(images[0].bytes));
+    r = Cabtool({"extract", "-q", "last.cab", "-d", "last"}, dir.Path());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.errors.find("CABERR_CORRUPT_CABINET"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("runs past its end with no next cabinet named"), std::string::npos) << r.errors;
 }
 
 TEST(Cabtool, HelpAndUsage) {
