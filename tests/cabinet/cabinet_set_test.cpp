@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "cabinet/cab_reader.h"
 #include "tests/cabinet/cab_fixtures.h"
@@ -82,6 +83,38 @@ TEST(CabinetSet, EveryFileComesOutOnceFromTwoAndThreeCabinets) {
             EXPECT_EQ(host.openHandles, 0);
             EXPECT_EQ(host.liveAllocations, 0);
         }
+    }
+}
+
+TEST(CabinetSet, RandomLayoutsExtractCompletely) {
+    // Folder counts, file sizes (empty ones included), encodings and cabinet sizes drawn at random.
+    for (int seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(static_cast<uint32_t>(seed));
+        MemoryHost host;
+        CabinetOptions options;
+        options.maxDataPerCabinet = 9000 + rng() % 60000;
+        options.dataReserveSize = static_cast<uint8_t>(rng() % 3);
+        std::vector<Folder> folders;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> expected;
+        const int folderCount = 1 + static_cast<int>(rng() % 4);
+        for (int f = 0; f < folderCount; ++f) {
+            std::vector<FileEntry> files;
+            const int fileCount = static_cast<int>(rng() % 6);
+            for (int i = 0; i < fileCount; ++i) {
+                const size_t size = rng() % 4 == 0 ? 0 : rng() % 90000;
+                const std::string name = "f" + std::to_string(f) + "_" + std::to_string(i);
+                auto data = MakeContent(rng() % 2 ? Content::Random : Content::Text, size, static_cast<uint32_t>(rng()));
+                expected.emplace_back(name, data);
+                files.push_back(File(name, std::move(data)));
+            }
+            folders.push_back(rng() % 2 ? StoredFolder(std::move(files)) : MszipFolder(std::move(files)));
+        }
+        const auto names = Install(host, std::move(folders), options);
+        Recorder recorder;
+        CabError error{};
+        ASSERT_TRUE(ExtractSet(host, names[0], recorder, &error)) << "seed " << seed << " error " << error.code;
+        EXPECT_EQ(recorder.Names(NOTIFY_COPY_FILE).size(), expected.size()) << "seed " << seed;
+        for (const auto& [name, data] : expected) EXPECT_EQ(host.files["out/" + name], data) << "seed " << seed << " " << name;
     }
 }
 
