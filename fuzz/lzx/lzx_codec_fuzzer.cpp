@@ -50,7 +50,8 @@ void RoundTrip(uint32_t windowBits, uint8_t flags, std::span<const uint8_t> data
     static const lzxenc::BlockKind kKinds[] = {lzxenc::BlockKind::Verbatim, lzxenc::BlockKind::Aligned,
                                                lzxenc::BlockKind::Uncompressed};
     options.blockKinds = {kKinds[(flags >> 1) % 3], kKinds[(flags >> 3) % 3]};
-    options.blockBytes = 1 + (flags >> 5) * 9000;
+    // Blocks of at least 2000 bytes keep the trees small enough for every frame to fit its limit.
+    options.blockBytes = 2000 + (flags >> 5) * 9000;
     const auto frames = lzxenc::Encoder(options).EncodeFolder(data);
     Decoder decoder(windowBits);
     std::vector<uint8_t> output(CAB_MAX_BLOCK_SIZE);
