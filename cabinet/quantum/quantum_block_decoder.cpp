@@ -46,7 +46,7 @@ public:
           blockStart_(state.windowPos),
           wholeBlockInWindow_(window_ && outputSize <= windowMask_ + 1) {}
 
-    bool Run() {
+    [[gnu::flatten]] bool Run() {
         code_ = ReadBits(kQuantumCodeBits);
         low_ = 0;
         high_ = kQuantumCoderMask;
