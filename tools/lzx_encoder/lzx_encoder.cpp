@@ -235,7 +235,8 @@ std::vector<uint8_t> Encoder::EmitFrame(uint32_t begin, uint32_t end) {
     }
     if (writer) writer->Flush();
     if (out.size() > kMaxFrameInput) {
-        throw std::runtime_error("an LZX frame came out larger than 38912 bytes; encode the whole folder at once");
+        throw std::runtime_error(
+            "an LZX frame came out larger than 38912 bytes: use larger blocks, or encode the whole folder at once");
     }
     return out;
 }

@@ -22,7 +22,8 @@ enum class BlockKind { Verbatim, Aligned, Uncompressed };
 struct Options {
     uint32_t windowBits = 21;
     uint32_t translationSize = 0;  // E8 translation size; 0 turns the translation off
-    // Block kinds used in turn; each block covers blockBytes of output and may span frames.
+    // Block kinds used in turn; each block covers blockBytes of output and may span frames. Every
+    // block sends its trees, so very small blocks can push a frame over kMaxFrameInput.
     std::vector<BlockKind> blockKinds = {BlockKind::Verbatim};
     uint32_t blockBytes = kFrameBytes;
     uint32_t chainDepth = 32;  // hash-chain candidates tried per position
