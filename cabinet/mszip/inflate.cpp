@@ -219,9 +219,12 @@ bool ReadDynamicTables(BitReader& in, DynamicTables* tables) {
     const uint32_t hclen = in.Take(4) + 4;
     if (hlit > 286 || hdist > 30) return false;
 
+    // Up to 57 bits, one more than a refill guarantees.
     uint8_t codeLengthLengths[kCodeLengthSymbols] = {};
-    in.Refill();
-    for (uint32_t i = 0; i < hclen; ++i) codeLengthLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Take(3));
+    for (uint32_t i = 0; i < hclen; ++i) {
+        in.Refill();
+        codeLengthLengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Take(3));
+    }
     if (!BuildTable(codeLengthLengths, kCodeLengthSymbols, kCodeLengthSymbolInfo.data(),
                     {kCodeLengthRootBits, kCodeLengthTableRoom, Incomplete::Reject}, tables->codeLength))
         return false;

@@ -130,8 +130,12 @@ TEST(MszipDecompress, StopsWhenTheOutputIsFull) {
 // A dynamic block whose code lengths are sent with a code-length code that gives symbols 0-12
 // and 16-18 four bits each, followed by `tail` (the block's symbols).
 std::vector<uint8_t> DynamicBlock(const std::map<int, int>& litLen, const std::map<int, int>& distance,
-                                  int hdist, const std::vector<std::pair<int, int>>& lengthSymbols = {}) {
+                                  int hdist, const std::vector<std::pair<int, int>>& lengthSymbols = {},
+                                  int emptyBlocksBefore = 0) {
     DeflateBits bits;
+    // A block of one nine-bit literal (19 bits) and empty blocks (10 bits each) shift what follows.
+    if (emptyBlocksBefore > 0) bits.Header(false, 1).FixedSymbol(200).FixedSymbol(256);
+    for (int i = 1; i < emptyBlocksBefore; ++i) bits.Header(false, 1).FixedSymbol(256);
     bits.Header(true, 2).Bits(0, 5).Bits(static_cast<uint32_t>(hdist - 1), 5).Bits(15, 4);
     const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     for (int symbol : order) bits.Bits(symbol <= 12 || symbol >= 16 ? 4 : 0, 3);
@@ -172,6 +176,18 @@ TEST(MszipDecompress, DynamicCodes) {
         if (c.ok) {
             EXPECT_EQ(codec.Produced(produced), "AA") << c.name;
         }
+    }
+}
+
+TEST(MszipDecompress, DynamicHeaderAtEveryBitPosition) {
+    // Blocks before it shift the dynamic header, with all 19 code-length lengths, through every
+    // bit position.
+    for (int before = 0; before < 9; ++before) {
+        Codec codec;
+        uint32_t produced = 0;
+        ASSERT_EQ(codec.Decode(DynamicBlock({{'A', 1}, {256, 1}}, {{0, 1}}, 1, {}, before), &produced), CODEC_OK)
+            << before;
+        EXPECT_EQ(codec.Produced(produced), before > 0 ? "\xC8" "AA" : "AA") << before;
     }
 }
 
