@@ -77,6 +77,16 @@ TEST(LzxFolder, UncompressedBlockContinuesWithItsPadByteInTheNextFrame) {
     EXPECT_EQ(Decode(decoder, second.Take(), 4), (std::vector<uint8_t>{'d', 'e', 'g', 'f'}));
 }
 
+TEST(LzxFolder, OddUncompressedBlockEndingWithItsFrameLeavesThePadToTheNextFrame) {
+    Decoder decoder(15);
+    FrameBuilder first;
+    first.E8Header(0).BlockHeader(kUncompressed, 3).AlignForRawBytes().Word32(1).Word32(1).Word32(1);
+    EXPECT_EQ(Decode(decoder, first.Bytes({'a', 'b', 'c'}).Take(), 3), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    FrameBuilder second;
+    second.Bytes({0xAA}).BlockHeader(kVerbatim, 2).Trees({{'f', 1}, {'g', 1}}, {}).Main('f').Main('g');
+    EXPECT_EQ(Decode(decoder, second.Take(), 2), (std::vector<uint8_t>{'f', 'g'}));
+}
+
 TEST(LzxFolder, FrameRunningPastTheWindowEndFails) {
     Decoder decoder(15);
     FrameBuilder first;
