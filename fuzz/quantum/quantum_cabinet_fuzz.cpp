@@ -8,10 +8,11 @@
 
 #include "cabinet/codec.h"
 #include "fuzz/quantum/fuzz_input.h"
-#include "tests/cabinet/cab_fixtures.h"
+#include "tests/cabinet/memory_host.h"
 #include "tests/quantum/quantum_routed_host.h"
 #include "tests/quantum/quantum_test_host.h"
 #include "tools/cabwriter/block_encoder.h"
+#include "tools/cabwriter/cab_writer.h"
 
 namespace {
 
@@ -41,12 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quantum_test::ResetHost();
     quantum_test::RefuseWindow(paged ? windowBits : 0);
     std::vector<cabwriter::Folder> folders;
-    folders.push_back(cabwriter::Folder{std::make_unique<FuzzBlocks>(windowBits, input),
-                                        {cabtest::File("f", std::vector<uint8_t>(fileSize))}});
+    cabwriter::FileEntry file;
+    file.name = "f";
+    file.data.resize(fileSize);
+    folders.push_back(cabwriter::Folder{std::make_unique<FuzzBlocks>(windowBits, input), {}});
+    folders.back().files.push_back(std::move(file));
     cabwriter::CabinetOptions options;
     options.checksums = false;
     try {
-        const std::vector<std::string> names = cabtest::Install(host, std::move(folders), options);
+        std::vector<std::string> names;
+        for (cabwriter::CabinetImage& image : cabwriter::WriteCabinets(folders, options)) {
+            names.push_back(image.name);
+            host.files[image.name] = std::move(image.bytes);
+        }
         quantum_test::ExtractAll(names);
     } catch (const std::runtime_error&) {
         // The writer refused the layout; nothing reached the reader.

@@ -14,7 +14,10 @@ namespace {
 class QuantumCodec : public ::testing::Test {
 protected:
     void SetUp() override { ResetHost(); }
-    void TearDown() override { EXPECT_EQ(Record().liveAllocations, 0u) << "the codec leaked memory"; }
+    void TearDown() override {
+        EXPECT_EQ(Record().liveAllocations, 0u) << "the codec leaked memory";
+        ResetHost();  // releases the blocks whose frees were deferred
+    }
 };
 
 CodecStatus SizeQuery(uint32_t windowBits, uint32_t* maxBlockSize, uint32_t* maxInputSize) {
