@@ -1,12 +1,14 @@
 // The codec contract of the LZX decoder: size queries, creation and its failures, signatures,
-// block size limits and destruction.
+// block size limits, destruction, and instances that allocate nothing while decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "cabinet/lzx/lzx_slots.h"
 #include "tests/lzx/lzx_test_support.h"
+#include "tools/lzx_encoder/sample_content.h"
 
 namespace {
 
@@ -117,6 +119,35 @@ TEST(LzxCodec, OutputLargerThanTheBlockLimitIsRefused) {
         uint32_t size = row.requested;
         EXPECT_EQ(LzxDecompress(decoder.handle(), in, 4, out, &size), CODEC_BLOCK_TOO_BIG);
     }
+}
+
+TEST(LzxCodec, DecodingAllocatesNothingAndHandlesAreIndependent) {
+    // Two folders decoded in alternation, each by its own instance.
+    std::vector<std::vector<uint8_t>> data, frames[2];
+    lzxenc::Options options;
+    for (uint32_t i = 0; i < 2; ++i) {
+        data.push_back(lzxenc::MakeContent(i ? lzxenc::Content::Executable : lzxenc::Content::Text, 200000, i));
+        options.translationSize = i ? 1 << 20 : 0;
+        frames[i] = lzxtest::EncodeFrames(data[i], options);
+    }
+    CodecHandle handles[2] = {};
+    for (CodecHandle& handle : handles) ASSERT_EQ(Create(1u << 21, &handle), CODEC_OK);
+    allocCalls = 0;
+    std::vector<uint8_t> output(CAB_MAX_BLOCK_SIZE);
+    for (size_t f = 0; f < frames[0].size(); ++f) {
+        for (uint32_t i = 0; i < 2; ++i) {
+            const size_t at = f * CAB_MAX_BLOCK_SIZE;
+            uint32_t size = static_cast<uint32_t>(std::min<size_t>(CAB_MAX_BLOCK_SIZE, data[i].size() - at));
+            ASSERT_EQ(LzxDecompress(handles[i], frames[i][f].data(), static_cast<uint32_t>(frames[i][f].size()),
+                                    output.data(), &size),
+                      CODEC_OK);
+            EXPECT_TRUE(std::equal(output.begin(), output.begin() + size, data[i].begin() + static_cast<long>(at)))
+                << "folder " << i << " frame " << f;
+        }
+    }
+    EXPECT_EQ(allocCalls, 0);
+    for (CodecHandle handle : handles) EXPECT_EQ(LzxDestroy(handle), CODEC_OK);
+    EXPECT_EQ(LiveAllocations(), 0);
 }
 
 }  // namespace
