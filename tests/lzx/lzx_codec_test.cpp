@@ -141,7 +141,7 @@ TEST(LzxCodec, DecodingAllocatesNothingAndHandlesAreIndependent) {
             ASSERT_EQ(LzxDecompress(handles[i], frames[i][f].data(), static_cast<uint32_t>(frames[i][f].size()),
                                     output.data(), &size),
                       CODEC_OK);
-            EXPECT_TRUE(std::equal(output.begin(), output.begin() + size, data[i].begin() + static_cast<long>(at)))
+            EXPECT_TRUE(std::equal(output.begin(), output.begin() + size, data[i].begin() + static_cast<std::ptrdiff_t>(at)))
                 << "folder " << i << " frame " << f;
         }
     }

@@ -31,7 +31,7 @@ void MatchFinder::Insert(const std::vector<uint8_t>& data, uint32_t pos) {
     if (pos + 3 > data.size()) return;
     const uint32_t hash = HashAt(data, pos, kHashBits);
     previous_[pos & (windowSize_ - 1)] = head_[hash];
-    head_[hash] = pos;
+    head_[hash] = static_cast<int32_t>(pos);
 }
 
 Match MatchFinder::Find(const std::vector<uint8_t>& data, uint32_t pos, uint32_t maxLength,
@@ -46,7 +46,7 @@ Match MatchFinder::Find(const std::vector<uint8_t>& data, uint32_t pos, uint32_t
         if (length >= 2 && length > repeat.length) repeat = Match{length, offset, r};
     }
     if (maxLength >= 3 && pos + 3 <= data.size()) {
-        int64_t candidate = head_[HashAt(data, pos, kHashBits)];
+        int32_t candidate = head_[HashAt(data, pos, kHashBits)];
         for (uint32_t depth = 0; depth < chainDepth_ && candidate >= 0; ++depth) {
             const uint32_t offset = pos - static_cast<uint32_t>(candidate);
             if (offset > maxOffset_) break;

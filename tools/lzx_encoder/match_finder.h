@@ -1,5 +1,5 @@
 // Finds LZ77 matches for the LZX encoder: the three repeated offsets first, then hash chains of
-// 3-byte prefixes over the window. Positions are offsets into the folder's data so far.
+// 3-byte prefixes over the window. Positions are offsets into the folder's data so far, below 2^31.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,8 @@ private:
     uint32_t windowSize_;
     uint32_t maxOffset_;
     uint32_t chainDepth_;
-    std::vector<int64_t> head_;
-    std::vector<int64_t> previous_;  // by position modulo the window size
+    std::vector<int32_t> head_;
+    std::vector<int32_t> previous_;  // by position modulo the window size; -1 for none
 };
 
 }  // namespace lzxenc
