@@ -1,6 +1,7 @@
-// cabwriter: packs files into a cabinet (or a set of cabinets) with stored or MSZIP folders.
+// cabwriter: packs files into a cabinet (or a set of cabinets) with stored, MSZIP or Quantum folders.
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,18 +12,20 @@
 #include <string>
 
 #include "cabinet/format.h"
+#include "cabinet/quantum/quantum_slots.h"
 #include "tools/cabwriter/cab_writer.h"
+#include "tools/quantum_encoder/quantum_block_encoder.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cabwriter [-m stored|mszip] [-s BYTES] [-i SETID] [-C DIR] -o CABINET FILE... [+ [-m METHOD] FILE...]...\n"
+    "usage: cabwriter [-m stored|mszip|quantum:BITS] [-s BYTES] [-i SETID] [-C DIR] -o CABINET FILE... [+ [-m METHOD] FILE...]...\n"
     "Packs the FILEs (paths relative to DIR, default the current directory) into CABINET. The names\n"
     "are stored as given, with '/' written as '\\'. A lone '+' starts a new folder; -m chooses the\n"
-    "compression of the folders that follow (default mszip). With -s, each cabinet holds at most\n"
-    "BYTES bytes of data blocks and the rest goes into further cabinets of a set, named after\n"
-    "CABINET with a number (QPLITE.CAB, QPLITE2.CAB, ...). Exit status: 0 written, 1 failure,\n"
-    "2 wrong usage.\n";
+    "compression of the folders that follow (default mszip; quantum:BITS uses a window of 2^BITS\n"
+    "bytes, BITS 10 to 21). With -s, each cabinet holds at most BYTES bytes of data blocks and the\n"
+    "rest goes into further cabinets of a set, named after CABINET with a number (QPLITE.CAB,\n"
+    "QPLITE2.CAB, ...). Exit status: 0 written, 1 failure, 2 wrong usage.\n";
 
 int Usage(const char* problem) {
     std::fprintf(stderr, "cabwriter: %s\n%s", problem, kUsage);
@@ -60,6 +63,15 @@ cabwriter::FileEntry ReadFile(const std::string& dir, const std::string& name) {
 std::unique_ptr<cabwriter::BlockEncoder> MakeEncoder(const std::string& method) {
     if (method == "stored") return cabwriter::MakeStoredEncoder();
     if (method == "mszip") return cabwriter::MakeMszipEncoder();
+    const std::string quantum = "quantum:";
+    if (method.compare(0, quantum.size(), quantum) == 0) {
+        const char* bits = method.c_str() + quantum.size();
+        const char* end = method.c_str() + method.size();
+        uint32_t value = 0;
+        const auto [stop, error] = std::from_chars(bits, end, value);
+        if (error == std::errc() && stop == end && value >= kQuantumMinWindowBits && value <= kQuantumMaxWindowBits)
+            return MakeQuantumBlockEncoder(value);
+    }
     return nullptr;
 }
 
