@@ -1,6 +1,6 @@
-// Quantum cabinets and cabtool: every window size extracts and tests byte-exact with the program,
-// damaged data fails its test, and cabtool's host callbacks serve the paged window with a real
-// spill file that is gone once the reader is destroyed.
+// Quantum cabinets and the programs: every window size extracts and tests byte-exact with cabtool,
+// cabwriter makes Quantum folders, damaged data fails its test, and cabtool's host callbacks serve
+// the paged window with a real spill file that is gone once the reader is destroyed.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -63,6 +63,30 @@ TEST(QuantumCabtool, EveryWindowSizeListsExtractsAndTests) {
         EXPECT_TRUE(fgtest::ReadFile(dir / "out/docs/small.txt") == Text(sample.small)) << bits << " bits";
         const auto test = Cabtool({"test", "q.cab", "-q"}, dir.Path());
         EXPECT_EQ(test.exitStatus, 0) << bits << " bits: " << test.errors;
+    }
+}
+
+TEST(QuantumCabtool, CabwriterMakesQuantumFoldersThatCabtoolExtracts) {
+    fgtest::TempDir dir;
+    const Sample sample;
+    fgtest::WriteFile(dir / "large.bin", Text(sample.large));
+    fgtest::WriteFile(dir / "small.txt", Text(sample.small));
+    const auto write = fgtest::RunProgram({fgtest::BinPath("cabwriter"),
+                                           {"-m", "quantum:18", "-o", "q.cab", "large.bin", "+", "-m", "quantum:11",
+                                            "small.txt"},
+                                           {"PATH=/usr/bin:/bin", "TZ=UTC"}, "", dir.Path()});
+    ASSERT_EQ(write.exitStatus, 0) << write.errors;
+    const auto list = Cabtool({"list", "q.cab"}, dir.Path());
+    EXPECT_NE(list.output.find("Quantum/18"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("Quantum/11"), std::string::npos) << list.output;
+    const auto extract = Cabtool({"extract", "q.cab", "-d", "out", "-q"}, dir.Path());
+    ASSERT_EQ(extract.exitStatus, 0) << extract.errors;
+    EXPECT_TRUE(fgtest::ReadFile(dir / "out/large.bin") == Text(sample.large));
+    EXPECT_TRUE(fgtest::ReadFile(dir / "out/small.txt") == Text(sample.small));
+    for (const char* wrong : {"quantum:9", "quantum:22", "quantum:", "quantum:1x"}) {
+        const auto refused = fgtest::RunProgram(
+            {fgtest::BinPath("cabwriter"), {"-m", wrong, "-o", "r.cab", "small.txt"}, {}, "", dir.Path()});
+        EXPECT_EQ(refused.exitStatus, 2) << wrong;
     }
 }
 
