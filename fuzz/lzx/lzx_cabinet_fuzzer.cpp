@@ -7,7 +7,7 @@
 #include <memory>
 #include <span>
 
-#include "tests/cabinet/cab_fixtures.h"
+#include "tests/cabinet/memory_host.h"
 #include "tools/cabwriter/cab_writer.h"
 
 namespace {
@@ -40,19 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t fileSize = (data[2] | data[3] << 8 | data[4] << 16) % (1u << 20);
     std::vector<cabwriter::Folder> folders(1);
     folders[0].encoder = std::make_unique<RawBlocks>(typeWord, std::span(data + 5, size - 5));
-    folders[0].files.push_back(cabtest::File("fuzz.bin", std::vector<uint8_t>(fileSize, 0)));
-
-    cabtest::MemoryHost host;
-    host.writeLimit = 4 * 1024 * 1024;
-    std::vector<std::string> names;
+    cabwriter::FileEntry file;
+    file.name = "fuzz.bin";
+    file.data.assign(fileSize, 0);
+    folders[0].files.push_back(std::move(file));
+    std::vector<cabwriter::CabinetImage> images;
     try {
-        names = cabtest::Install(host, std::move(folders));
+        images = cabwriter::WriteCabinets(folders, {});
     } catch (const std::exception&) {
         return 0;  // the writer refused this layout; nothing reached the reader
     }
+
+    cabtest::MemoryHost host;
+    host.writeLimit = 4 * 1024 * 1024;
+    host.files[images.front().name] = std::move(images.front().bytes);
     cabtest::Recorder recorder;
     CabError error{};
-    cabtest::Extract(host, names.front(), recorder, &error, nullptr);
+    cabtest::Extract(host, images.front().name, recorder, &error, nullptr);
     if (host.openHandles != 0 || host.liveAllocations != 0) std::abort();
     return 0;
 }
