@@ -1,6 +1,8 @@
 // Hand-made Deflate streams.
 #include "tests/cabinet/deflate_bits.h"
 
+#include <algorithm>
+
 namespace cabtest {
 
 DeflateBits& DeflateBits::Bits(uint32_t value, int count) {
@@ -25,8 +27,10 @@ DeflateBits& DeflateBits::FixedSymbol(int symbol) {
 }
 
 std::vector<uint8_t> DeflateBits::Finish() const {
-    std::vector<uint8_t> out = {'C', 'K'};
-    out.insert(out.end(), bytes_.begin(), bytes_.end());
+    std::vector<uint8_t> out(2 + bytes_.size());
+    out[0] = 'C';
+    out[1] = 'K';
+    std::copy(bytes_.begin(), bytes_.end(), out.begin() + 2);
     return out;
 }
 

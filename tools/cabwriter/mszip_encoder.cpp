@@ -2,6 +2,7 @@
 // that matches may reach back into the preceding block, as the decoder's shared history allows.
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -14,12 +15,17 @@ namespace {
 
 // "CK", then a final stored block: the fallback when Deflate would not fit the decoder's input limit.
 std::vector<uint8_t> StoredMszipBlock(std::span<const uint8_t> block) {
-    std::vector<uint8_t> out = {'C', 'K', 0x01};
     const auto len = static_cast<uint16_t>(block.size());
     const auto nlen = static_cast<uint16_t>(~len);
-    out.insert(out.end(), {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(nlen),
-                           static_cast<uint8_t>(nlen >> 8)});
-    out.insert(out.end(), block.begin(), block.end());
+    std::vector<uint8_t> out(7 + block.size());
+    out[0] = 'C';
+    out[1] = 'K';
+    out[2] = 0x01;  // final stored block
+    out[3] = static_cast<uint8_t>(len);
+    out[4] = static_cast<uint8_t>(len >> 8);
+    out[5] = static_cast<uint8_t>(nlen);
+    out[6] = static_cast<uint8_t>(nlen >> 8);
+    std::copy(block.begin(), block.end(), out.begin() + 7);
     return out;
 }
 
