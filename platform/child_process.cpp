@@ -15,19 +15,19 @@ namespace platform {
 
 ChildProcess::~ChildProcess() { Stop(); }
 
-int ChildProcess::Start(const ChildSpec& spec) {
+int ChildProcess::Start(const ChildSpec& launch) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(spec.program.c_str()));
-    for (const std::string& arg : spec.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(const_cast<char*>(launch.program.c_str()));
+    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, spec.stdin_fd, 0);
-    posix_spawn_file_actions_adddup2(&actions, spec.stdout_fd, 1);
-    posix_spawn_file_actions_adddup2(&actions, spec.stderr_fd, 2);
-    posix_spawn_file_actions_addchdir_np(&actions, spec.directory.c_str());
-    int error = posix_spawn(&pid_, spec.program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_adddup2(&actions, launch.stdin_fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, launch.stdout_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, launch.stderr_fd, 2);
+    posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
+    int error = posix_spawn(&pid_, launch.program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         pid_ = -1;

@@ -27,7 +27,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // 0 when the program runs, else the error number (a missing program or directory included).
-    int Start(const ChildSpec& spec);
+    int Start(const ChildSpec& launch);
     // True when the child has ended by the deadline; it is reaped then.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
     // Kills a child that is still running and reaps it.

@@ -53,15 +53,15 @@ int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view targ
         Descriptor log(open(kPgpLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
         if (!log.IsOpen()) AbandonSend(job, "Could Not Open PGP Log File!", {bodyPath, outputPath});
 
-        platform::ChildSpec spec;
-        spec.program = ExecutablePath(program);
-        spec.args = {"-feat", std::string(target)};
-        spec.stdin_fd = body.Get();
-        spec.stdout_fd = output.Get();
-        spec.stderr_fd = log.Get();
-        spec.directory = pgpDirectory;
+        platform::ChildSpec launch;
+        launch.program = ExecutablePath(program);
+        launch.args = {"-feat", std::string(target)};
+        launch.stdin_fd = body.Get();
+        launch.stdout_fd = output.Get();
+        launch.stderr_fd = log.Get();
+        launch.directory = pgpDirectory;
         platform::ChildProcess child;
-        error = child.Start(spec);
+        error = child.Start(launch);
         started = error == 0;
         if (started && !child.WaitUntil(std::chrono::steady_clock::now() + pollStep * kPgpPollSteps)) child.Stop();
     }

@@ -46,11 +46,11 @@ Dialog::Dialog(std::string caption, int width, int height) : caption_(std::move(
 
 Dialog::~Dialog() { DestroyForm(); }
 
-void Dialog::AddControl(const ControlSpec& spec) { controls_.push_back({spec}); }
+void Dialog::AddControl(const ControlSpec& layout) { controls_.push_back({layout}); }
 
 Dialog::Control* Dialog::Find(int id) {
     for (Control& control : controls_)
-        if (control.spec.id == id && id != kNoId) return &control;
+        if (control.layout.id == id && id != kNoId) return &control;
     return nullptr;
 }
 
@@ -59,25 +59,25 @@ const Dialog::Control* Dialog::Find(int id) const { return const_cast<Dialog*>(t
 void Dialog::SetText(int id, const std::string& text) {
     Control* control = Find(id);
     if (control == nullptr) return;
-    control->spec.text = text;
+    control->layout.text = text;
     if (control->component != nullptr) PushToComponent(*control);
 }
 
 std::string Dialog::GetText(int id) const {
     const Control* control = Find(id);
-    return control == nullptr ? std::string() : control->spec.text;
+    return control == nullptr ? std::string() : control->layout.text;
 }
 
 void Dialog::EnableControl(int id, bool enabled) {
     Control* control = Find(id);
-    if (control == nullptr || control->spec.enabled == enabled) return;
-    control->spec.enabled = enabled;
+    if (control == nullptr || control->layout.enabled == enabled) return;
+    control->layout.enabled = enabled;
     rebuild_ = true;
 }
 
 void Dialog::SetFocus(int id) {
     Control* control = Find(id);
-    if (control == nullptr || !control->spec.enabled) return;
+    if (control == nullptr || !control->layout.enabled) return;
     bool changed = focusId_ != id;
     focusId_ = id;
     if (form_ != nullptr && control->component != nullptr) newtFormSetCurrent(form_, control->component);
@@ -94,22 +94,22 @@ void Dialog::OnCommand(int id) {
 }
 
 void Dialog::PushToComponent(Control& control) {
-    const ControlSpec& spec = control.spec;
-    switch (spec.kind) {
+    const ControlSpec& layout = control.layout;
+    switch (layout.kind) {
         case ControlKind::kEdit:
-            newtEntrySet(control.component, spec.text.c_str(), 1);
+            newtEntrySet(control.component, layout.text.c_str(), 1);
             break;
         case ControlKind::kReadOnlyText:
-            newtTextboxSetText(control.component, UnixLines(spec.text).c_str());
+            newtTextboxSetText(control.component, UnixLines(layout.text).c_str());
             break;
         case ControlKind::kStatic:
         case ControlKind::kSunkenStatic:
-            if (spec.height > 1)
-                newtTextboxSetText(control.component, UnixLines(spec.text).c_str());
-            else if (spec.kind == ControlKind::kSunkenStatic)
-                newtLabelSetText(control.component, SunkenField(spec.text, spec.width).c_str());
+            if (layout.height > 1)
+                newtTextboxSetText(control.component, UnixLines(layout.text).c_str());
+            else if (layout.kind == ControlKind::kSunkenStatic)
+                newtLabelSetText(control.component, SunkenField(layout.text, layout.width).c_str());
             else
-                newtLabelSetText(control.component, platform::CutText(spec.text, spec.width).c_str());
+                newtLabelSetText(control.component, platform::CutText(layout.text, layout.width).c_str());
             break;
         default:
             break;  // a button's text is fixed when it is built
@@ -120,18 +120,18 @@ void Dialog::BuildForm() {
     DestroyForm();
     form_ = newtForm(nullptr, nullptr, 0);
     for (Control& control : controls_) {
-        const ControlSpec& spec = control.spec;
+        const ControlSpec& layout = control.layout;
         newtComponent component;
-        if (IsButton(spec.kind)) {
-            component = spec.enabled ? newtCompactButton(spec.left, spec.top, WithoutAccelerators(spec.text).c_str())
-                                     : newtLabel(spec.left, spec.top, DisabledButtonText(spec.text).c_str());
-        } else if (spec.kind == ControlKind::kEdit) {
-            component = newtEntry(spec.left, spec.top, spec.text.c_str(), spec.width, nullptr, NEWT_FLAG_SCROLL);
-        } else if (spec.kind == ControlKind::kReadOnlyText || spec.height > 1) {
-            int flags = NEWT_FLAG_WRAP | (spec.kind == ControlKind::kReadOnlyText ? NEWT_FLAG_SCROLL : 0);
-            component = newtTextbox(spec.left, spec.top, spec.width, spec.height, flags);
+        if (IsButton(layout.kind)) {
+            component = layout.enabled ? newtCompactButton(layout.left, layout.top, WithoutAccelerators(layout.text).c_str())
+                                     : newtLabel(layout.left, layout.top, DisabledButtonText(layout.text).c_str());
+        } else if (layout.kind == ControlKind::kEdit) {
+            component = newtEntry(layout.left, layout.top, layout.text.c_str(), layout.width, nullptr, NEWT_FLAG_SCROLL);
+        } else if (layout.kind == ControlKind::kReadOnlyText || layout.height > 1) {
+            int flags = NEWT_FLAG_WRAP | (layout.kind == ControlKind::kReadOnlyText ? NEWT_FLAG_SCROLL : 0);
+            component = newtTextbox(layout.left, layout.top, layout.width, layout.height, flags);
         } else {
-            component = newtLabel(spec.left, spec.top, std::string(spec.width, ' ').c_str());
+            component = newtLabel(layout.left, layout.top, std::string(layout.width, ' ').c_str());
         }
         control.component = component;
         PushToComponent(control);
@@ -140,7 +140,7 @@ void Dialog::BuildForm() {
     newtFormAddHotKey(form_, NEWT_KEY_ENTER);
     newtFormAddHotKey(form_, NEWT_KEY_ESCAPE);
     newtFormSetTimer(form_, kPollMs);
-    if (Control* focused = Find(focusId_); focused != nullptr && focused->spec.enabled)
+    if (Control* focused = Find(focusId_); focused != nullptr && focused->layout.enabled)
         newtFormSetCurrent(form_, focused->component);
     rebuild_ = false;
 }
@@ -154,17 +154,17 @@ void Dialog::DestroyForm() {
 
 int Dialog::IdOf(newtComponent_struct* component) const {
     for (const Control& control : controls_)
-        if (control.component == component) return control.spec.id;
+        if (control.component == component) return control.layout.id;
     return kNoId;
 }
 
 void Dialog::PullChanges() {
     for (Control& control : controls_) {
-        if (control.spec.kind != ControlKind::kEdit || control.component == nullptr) continue;
+        if (control.layout.kind != ControlKind::kEdit || control.component == nullptr) continue;
         std::string value = newtEntryGetValue(control.component);
-        if (value == control.spec.text) continue;
-        control.spec.text = value;
-        OnEditChange(control.spec.id);
+        if (value == control.layout.text) continue;
+        control.layout.text = value;
+        OnEditChange(control.layout.id);
     }
     int current = IdOf(newtFormGetCurrent(form_));
     if (current != kNoId && current != focusId_) {
@@ -175,13 +175,13 @@ void Dialog::PullChanges() {
 
 void Dialog::HandleEnter() {
     const Control* focused = Find(focusId_);
-    if (focused != nullptr && IsButton(focused->spec.kind) && focused->spec.enabled) {
-        OnCommand(focused->spec.id);
+    if (focused != nullptr && IsButton(focused->layout.kind) && focused->layout.enabled) {
+        OnCommand(focused->layout.id);
         return;
     }
     for (const Control& control : controls_) {
-        if (control.spec.kind == ControlKind::kDefaultPushButton) {
-            if (control.spec.enabled) OnCommand(control.spec.id);
+        if (control.layout.kind == ControlKind::kDefaultPushButton) {
+            if (control.layout.enabled) OnCommand(control.layout.id);
             return;
         }
     }
@@ -200,7 +200,7 @@ int Dialog::DoModal() {
         PullChanges();
         if (exit.reason == newtExitStruct::NEWT_EXIT_COMPONENT) {
             int id = IdOf(exit.u.co);
-            if (Control* control = Find(id); control != nullptr && IsButton(control->spec.kind)) OnCommand(id);
+            if (Control* control = Find(id); control != nullptr && IsButton(control->layout.kind)) OnCommand(id);
         } else if (exit.reason == newtExitStruct::NEWT_EXIT_HOTKEY) {
             if (exit.u.key == NEWT_KEY_ENTER)
                 HandleEnter();

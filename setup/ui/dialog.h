@@ -42,7 +42,7 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
-    void AddControl(const ControlSpec& spec);
+    void AddControl(const ControlSpec& layout);
 
     // Opens the dialog centred, runs it until EndDialog, closes it and returns the result.
     int DoModal();
@@ -64,7 +64,7 @@ protected:
 
 private:
     struct Control {
-        ControlSpec spec;
+        ControlSpec layout;
         newtComponent_struct* component = nullptr;
     };
 
