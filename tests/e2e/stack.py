@@ -25,6 +25,8 @@ ALLOWED_RECIPIENTS = "sales@example.test, @staff.example.test"
 LOG_LEVEL = 5
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
+# Debian puts servers in sbin, which a user's PATH often leaves out.
+LIGHTTPD = shutil.which("lighttpd", path=os.pathsep.join([os.environ.get("PATH", ""), "/usr/sbin", "/sbin"]))
 
 
 class StackError(RuntimeError):
@@ -165,11 +167,13 @@ $HTTP["url"] == "{CGI_URL}" {{
         self.mail_server = None
 
     def start_web(self) -> None:
+        if LIGHTTPD is None:
+            raise StackError("lighttpd is not installed (looked in PATH, /usr/sbin and /sbin); run scripts/bootstrap")
         config = self._write_web_config()
-        check = subprocess.run(["lighttpd", "-tt", "-f", str(config)], capture_output=True, text=True)
+        check = subprocess.run([LIGHTTPD, "-tt", "-f", str(config)], capture_output=True, text=True)
         if check.returncode != 0:
             raise StackError(f"lighttpd refused its configuration:\n{check.stdout}{check.stderr}")
-        self.web_server = subprocess.Popen(["lighttpd", "-D", "-f", str(config)], stdin=subprocess.DEVNULL,
+        self.web_server = subprocess.Popen([LIGHTTPD, "-D", "-f", str(config)], stdin=subprocess.DEVNULL,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            preexec_fn=die_with_parent)
         wait_until(lambda: port_open(self.web_port), "lighttpd", self.web_server,
