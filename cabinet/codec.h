@@ -16,6 +16,17 @@ using CabWriteFn = int32_t (*)(int32_t handle, const void* buffer, uint32_t coun
 using CabCloseFn = int32_t (*)(int32_t handle);
 using CabSeekFn = int32_t (*)(int32_t handle, int32_t offset, int32_t origin);
 
+// The seven callbacks together, as codecs and the reader keep them.
+struct CabHostCallbacks {
+    CabAllocFn alloc;
+    CabFreeFn free;
+    CabOpenFn open;
+    CabReadFn read;
+    CabWriteFn write;
+    CabCloseFn close;
+    CabSeekFn seek;
+};
+
 // Bits of the open flags and the permission mode, as the conventional run-time open function has them.
 inline constexpr uint32_t CAB_OPEN_READ_ONLY = 0x0000;
 inline constexpr uint32_t CAB_OPEN_WRITE_ONLY = 0x0001;

@@ -8,14 +8,7 @@
 #include "cabinet/codec.h"
 
 // Everything a codec may need from the host, as the reader was given it.
-struct CodecHost {
-    CabAllocFn alloc;
-    CabFreeFn free;
-    CabOpenFn open;
-    CabReadFn read;
-    CabWriteFn write;
-    CabCloseFn close;
-    CabSeekFn seek;
+struct CodecHost : CabHostCallbacks {
     int32_t cpuType;
 };
 

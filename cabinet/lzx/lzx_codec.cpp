@@ -12,14 +12,7 @@ constexpr uint32_t kInputAllowance = 6144;
 
 struct LzxHandle {
     uint32_t signature;
-    CabAllocFn alloc;
-    CabFreeFn free;
-    // The file callbacks are kept for the contract; LZX never uses files.
-    CabOpenFn open;
-    CabReadFn read;
-    CabWriteFn write;
-    CabCloseFn close;
-    CabSeekFn seek;
+    CabHostCallbacks host;  // the file callbacks are kept for the contract; LZX never uses files
     uint32_t maxBlockSize;
     uint32_t reserved;
     lzx::State* state;
@@ -48,7 +41,7 @@ CodecStatus LzxCreate(uint32_t* maxBlockSize, const LzxConfig* config, CabAllocF
         free(handle);
         return CODEC_NO_MEMORY;
     }
-    *handle = LzxHandle{LZX_SIGNATURE, alloc, free, open, read, write, close, seek, *maxBlockSize,
+    *handle = LzxHandle{LZX_SIGNATURE, {alloc, free, open, read, write, close, seek}, *maxBlockSize,
                         config->reserved, new (stateMemory) lzx::State{}};
 
     const uint32_t windowSize = config->windowSize;
@@ -88,7 +81,7 @@ CodecStatus LzxReset(CodecHandle handle) {
 CodecStatus LzxDestroy(CodecHandle handle) {
     LzxHandle* lzx = Checked(handle);
     if (!lzx) return CODEC_BAD_HANDLE;
-    const CabFreeFn free = lzx->free;
+    const CabFreeFn free = lzx->host.free;
     free(lzx->state->window);
     lzx->signature = 0;
     free(lzx->state);

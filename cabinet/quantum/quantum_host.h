@@ -4,12 +4,4 @@
 
 #include "cabinet/codec.h"
 
-struct QuantumHost {
-    CabAllocFn alloc;
-    CabFreeFn free;
-    CabOpenFn open;
-    CabReadFn read;
-    CabWriteFn write;
-    CabCloseFn close;
-    CabSeekFn seek;
-};
+using QuantumHost = CabHostCallbacks;

@@ -25,7 +25,7 @@ bool ReleaseCodec(CabReader* r) {
 }
 
 CodecHost HostOf(const CabReader* r) {
-    return CodecHost{r->alloc, r->free, r->open, r->read, r->write, r->close, r->seek, r->cpuType};
+    return CodecHost{{r->alloc, r->free, r->open, r->read, r->write, r->close, r->seek}, r->cpuType};
 }
 
 // Sizes the buffers for `typeCompress`, allocates them and creates the codec.

@@ -21,8 +21,9 @@ TEST(CodecDispatch, TypeWordSelectsTheCodec) {
             continue;
         }
         ASSERT_NE(ops, nullptr) << std::hex << c.typeWord;
-        const CodecHost callbacks{MemoryHost::Alloc, MemoryHost::Free, MemoryHost::Open, MemoryHost::Read,
-                                  MemoryHost::Write, MemoryHost::Close, MemoryHost::Seek, -1};
+        const CodecHost callbacks{{MemoryHost::Alloc, MemoryHost::Free, MemoryHost::Open, MemoryHost::Read,
+                                   MemoryHost::Write, MemoryHost::Close, MemoryHost::Seek},
+                                  -1};
         uint32_t maxBlock = CAB_MAX_BLOCK_SIZE, maxInput = 0;
         EXPECT_EQ(ops->create(c.typeWord, callbacks, &maxBlock, &maxInput, nullptr), CODEC_OK) << std::hex << c.typeWord;
         EXPECT_EQ(maxInput, c.maxInputSize) << std::hex << c.typeWord;
