@@ -50,10 +50,10 @@ void RunRequest() {
     InitMailJob(&job);
     ReadConfiguration(job);
 
-    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
-
     Settings& settings = TheSettings();
     if (!CheckReferrer(request, settings)) Refuse(job, kReferrerRefusedMessage);
+    // Only a page allowed to post may see the environment and the settings' recipient.
+    if (settings.debugVariables && request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
     if (!CheckRecipients(request, settings)) Refuse(job, kRecipientRefusedMessage);
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);

@@ -1,5 +1,6 @@
 #include "formgate/mail/header_file.h"
 
+#include "formgate/mail/address.h"
 #include "formgate/mail/mail_job.h"
 #include "formgate/mail/mail_text.h"
 #include "platform/ascii.h"
@@ -14,13 +15,19 @@ std::string_view ValueOf(std::string_view rest) {
     return TrimStart(rest.substr(0, rest.find_first_of(kLineEnd)), kBlanks);
 }
 
+bool EndsLine(const std::string& piece) { return !piece.empty() && piece.back() == '\n'; }
+
 }  // namespace
 
 int FindHeaderValue(const MailJob& job, std::string_view name, std::string& value) {
     UniqueFile file = OpenFile(job.headerFile, "r");
     if (!file) return 0;
     std::string line;
+    bool atLineStart = true;
     while (ReadLinePiece(file.get(), kMaxHeaderFileLine, line)) {
+        bool lineStart = atLineStart;
+        atLineStart = EndsLine(line);
+        if (!lineStart) continue;
         Tokenizer tokens(line, "\r\n: ");
         std::string_view lineName;
         if (!tokens.Next(lineName) || !platform::EqualsIgnoreCase(lineName, name)) continue;
@@ -32,35 +39,51 @@ int FindHeaderValue(const MailJob& job, std::string_view name, std::string& valu
     return 0;
 }
 
-bool ReadHeaderLine(std::FILE* headerFile, std::string& name, std::string& value) {
-    std::string line;
-    while (ReadLinePiece(headerFile, kMaxHeaderFileLine, line)) {
-        Tokenizer tokens(line, ": \r\n");
-        std::string_view lineName;
-        if (!tokens.Next(lineName)) continue;
-        name = lineName;
-        value = ValueOf(tokens.Rest());
-        return true;
+bool ParseHeaderLine(std::string_view line, std::string& name, std::string& value) {
+    Tokenizer tokens(line, ": \r\n");
+    std::string_view lineName;
+    if (!tokens.Next(lineName)) return false;
+    name = lineName;
+    value = ValueOf(tokens.Rest());
+    return true;
+}
+
+bool HeaderLineReader::Next(std::string& name, std::string& value) {
+    std::string piece;
+    while (NextPiece(piece)) {
+    }
+    while (ReadLinePiece(file_, kMaxHeaderFileLine, piece)) {
+        lineOpen_ = !EndsLine(piece);
+        if (ParseHeaderLine(piece, name, value)) return true;
+        while (NextPiece(piece)) {
+        }
     }
     return false;
 }
 
+bool HeaderLineReader::NextPiece(std::string& piece) {
+    if (!lineOpen_) return false;
+    if (!ReadLinePiece(file_, kMaxHeaderFileLine, piece)) {
+        lineOpen_ = false;
+        return false;
+    }
+    lineOpen_ = !EndsLine(piece);
+    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
+    return !piece.empty() || lineOpen_;
+}
+
+bool ReadHeaderLine(std::FILE* headerFile, std::string& name, std::string& value) {
+    HeaderLineReader reader(headerFile);
+    if (!reader.Next(name, value)) return false;
+    std::string piece;
+    while (reader.NextPiece(piece)) {
+    }
+    return true;
+}
+
 int WriteAddressList(std::FILE* recipientList, std::string_view value) {
     int written = 0;
-    Tokenizer pieces(value, ";,");
-    std::string_view piece;
-    while (pieces.Next(piece)) {
-        std::string_view address;
-        std::size_t open = piece.find('<');
-        std::size_t close = open == std::string_view::npos ? open : piece.find('>', open + 1);
-        if (close != std::string_view::npos) {
-            address = piece.substr(open + 1, close - open - 1);
-        } else if (open != std::string_view::npos && piece.find('>') != std::string_view::npos) {
-            continue;  // a '>' only before the '<': no address can be told from it
-        } else {
-            address = Trim(piece, " \t\r\n\f\v");
-        }
-        if (address.empty()) continue;
+    for (std::string_view address : RecipientAddresses(value)) {
         std::fprintf(recipientList, "%.*s\n", static_cast<int>(address.size()), address.data());
         ++written;
     }

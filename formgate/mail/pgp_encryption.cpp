@@ -1,5 +1,6 @@
 #include "formgate/mail/pgp_encryption.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +9,11 @@
 #include "formgate/mail/send_files.h"
 #include "formgate/request/configuration.h"
 #include "formgate/template/html_escape.h"
+#include "formgate/mail/log_file.h"
+#include "platform/ascii.h"
 #include "platform/child_process.h"
 #include "platform/directories.h"
+#include "platform/temp_file.h"
 #include "platform/tone.h"
 
 namespace {
@@ -36,13 +40,31 @@ std::string ExecutablePath(const std::string& program) {
     return platform::CurrentDirectory() + "/" + program;
 }
 
+[[noreturn]] void RefuseTarget(const MailJob& job, const std::string& program, std::string_view target,
+                               int error, std::initializer_list<std::string> files) {
+    platform::SoundTone(2600, 1000);
+    std::string command = program + " -feat " + std::string(target);
+    char number[32];
+    std::snprintf(number, sizeof number, "%d", error);
+    // The target is the form's own text: escaped so the page cannot carry its markup, nor the
+    // log entry a line of its own.
+    AbandonSend(job, "Error Number (" + std::string(number) + ") (" + EscapeHtml(platform::ShowControls(command)) + ")",
+                files);
+}
+
 }  // namespace
 
 int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view target,
                 std::chrono::milliseconds pollStep) {
-    std::string outputPath = CreateSendTempFile(job);
     const std::string& pgpDirectory = TheSettings().pgpDirectory;
     std::string program = pgpDirectory + kPgpProgram;
+    if (!target.empty() && (target.front() == '-' || target.front() == '+')) {
+        // The program would read it as one of its options (an output file, a configuration).
+        WriteLog(job, kLogFailure, "PGP target refused, it would be read as an option: %s\n",
+                 std::string(target).c_str());
+        RefuseTarget(job, program, target, EINVAL, {bodyPath});
+    }
+    std::string outputPath = CreateSendTempFile(job);
     bool started = false;
     int error = 0;
     {
@@ -65,16 +87,8 @@ int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view targ
         started = error == 0;
         if (started && !child.WaitUntil(std::chrono::steady_clock::now() + pollStep * kPgpPollSteps)) child.Stop();
     }
-    if (!started) {
-        platform::SoundTone(2600, 1000);
-        std::string command = program + " -feat " + std::string(target);
-        char number[32];
-        std::snprintf(number, sizeof number, "%d", error);
-        // The target is the form's own text: escaped so the page cannot carry its markup.
-        AbandonSend(job, "Error Number (" + std::string(number) + ") (" + EscapeHtml(command) + ")",
-                    {bodyPath, outputPath});
-    }
-    std::remove(bodyPath.c_str());
+    if (!started) RefuseTarget(job, program, target, error, {bodyPath, outputPath});
+    platform::RemoveTempFile(bodyPath);
     bodyPath = outputPath;
     return 1;
 }

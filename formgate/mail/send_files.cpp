@@ -17,7 +17,7 @@ std::string CreateSendTempFile(const MailJob& job) {
 }
 
 void AbandonSend(const MailJob& job, std::string_view message, std::initializer_list<std::string> files) {
-    for (const std::string& file : files) std::remove(file.c_str());
+    for (const std::string& file : files) platform::RemoveTempFile(file);
     WriteFailurePage(job, message);
     EndRequest();
 }

@@ -1,7 +1,8 @@
 // The send step of a request: the form's data fields become the body file, the composed header
 // the header file, the body is encrypted when the form names a PGP_TARGET, and the SMTP worker
 // delivers the message. Every temporary file of the send is gone afterwards; a failed send ends
-// the request with the failure page.
+// the request with the failure page. A body (or encrypted body) that would pass the setting
+// MaxMailBytes is not sent: no temporary file of more than that is ever written for it.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@ struct MailJob;
 // The time limit the send step gives the worker (about 150 s of waiting).
 inline constexpr int kSendLimitSeconds = 60;
 inline constexpr int kSendConnectLimitSeconds = 30;
+
+inline constexpr const char* kTooMuchDataMessage = "The form holds more data than this site accepts.";
 
 // 0 when DISABLE_MAIL switched the send off, else 1.
 int SendFormMail(MailJob& job, const MailTiming& timing = {});

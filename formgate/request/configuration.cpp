@@ -4,6 +4,7 @@
 
 #include "formgate/mail/log_file.h"
 #include "formgate/mail/mail_job.h"
+#include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/file_lock.h"
 #include "platform/init_file_search.h"
@@ -65,6 +66,9 @@ void ApplyConfiguration(const std::string& iniPath, const std::string& currentDi
     settings.allowedReferrers = text("Referers", "");
     settings.defaultRecipient = text("DefaultRecipient", "");
     settings.allowedRecipients = text("AllowedRecipients", "");
+    int maxMailBytes = platform::ReadProfileInt(iniPath, kIniSection, "MaxMailBytes", kDefaultMaxMailBytes);
+    settings.maxMailBytes = maxMailBytes > 0 ? maxMailBytes : kDefaultMaxMailBytes;
+    settings.debugVariables = !platform::EqualsIgnoreCase(text("DebugVariables", "on"), "off");
 
     if (!request.HasFormValue("EMAIL") && request.HasFormValue("DEFAULTEMAIL")) {
         request.SetFormValue("EMAIL", request.GetFormValue("DEFAULTEMAIL"));

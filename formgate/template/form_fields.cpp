@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_set>
 
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/html_escape.h"
@@ -37,8 +38,11 @@ int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lin
     };
     if (request.HasFormValue("SORTORDER")) {
         const std::string order = request.GetFormValue("SORTORDER");
+        // A name listed again is not listed again: repeating one large field would otherwise
+        // make a mail (and temporary files) thousands of times the size of the request.
+        std::unordered_set<std::string> listed;
         for (std::string_view name : SplitItems(order, kListSeparators)) {
-            writeLine(name, request.GetFormValue(name));
+            if (listed.insert(platform::AsciiUpper(name)).second) writeLine(name, request.GetFormValue(name));
         }
         return 1;
     }
@@ -63,7 +67,8 @@ int CheckRequiredFields(const CgiRequest& request, std::string& message) {
         if (missing == 0) {
             message = "<P>Form entry not complete, the following required fields are incomplete:<P>\n";
         }
-        message += EscapeHtml(name);
+        // Shown with its control characters visible: the list also becomes a log entry.
+        message += EscapeHtml(platform::ShowControls(name));
         message += "<BR>\n";
         ++missing;
     }

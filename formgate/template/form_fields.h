@@ -1,5 +1,6 @@
 // The form's data fields and its required fields. ListFormFields writes one formatted line per
-// field, in SORTORDER's order or else in map order without the layout directives;
+// field, in SORTORDER's order (a name listed twice, in any letter case, only at its first place)
+// or else in map order without the layout directives;
 // CheckRequiredFields lists the REQUIRED fields that are empty. Both only read the request.
 // Lists of any length are handled whole.
 #pragma once

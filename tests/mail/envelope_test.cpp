@@ -51,12 +51,11 @@ TEST(ReadHeaderLine, SplitsNameAndValueAndPassesOverNamelessLines) {
     std::vector<std::pair<std::string, std::string>> lines;
     std::string name, value;
     while (ReadHeaderLine(file.get(), name, value)) lines.emplace_back(name, value);
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 4u) << "the rest of a long line is no line of its own";
     EXPECT_EQ(lines[0], std::make_pair(std::string("From"), std::string("x")));
     EXPECT_EQ(lines[1], std::make_pair(std::string("Subject"), std::string("a: b")));
     EXPECT_EQ(lines[2], std::make_pair(std::string("X-Empty"), std::string()));
-    EXPECT_EQ(lines[3].second.size(), kMaxHeaderFileLine - 6) << "a long line is cut at the line limit";
-    EXPECT_EQ(lines[4].first, std::string(2500 - (kMaxHeaderFileLine - 6), 'v')) << "its rest reads as a line";
+    EXPECT_EQ(lines[3].second.size(), kMaxHeaderFileLine - 6) << "a long line gives its first piece";
 }
 
 struct AddressCase {
