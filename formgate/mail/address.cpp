@@ -84,15 +84,21 @@ std::vector<std::string> EnvelopeRecipients(std::string_view value) {
     return recipients;
 }
 
-RecipientAllowList::RecipientAllowList(std::string_view defaultRecipient, std::string_view allowedRecipients)
-    : fallback_(defaultRecipient.empty() ? "webmaster" : defaultRecipient), allowed_(allowedRecipients) {
-    for (std::string_view item : SplitItems(fallback_, kAddressSeparators)) {
-        if (!Unbracketed(item).empty()) entries_.push_back(Unbracketed(item));
+RecipientAllowList::RecipientAllowList(std::string_view defaultRecipient, std::string_view allowedRecipients) {
+    const std::string fallback(defaultRecipient.empty() ? "webmaster" : defaultRecipient);
+    for (std::string_view item : SplitItems(fallback, kAddressSeparators)) {
+        if (!Unbracketed(item).empty()) entries_.emplace_back(Unbracketed(item));
     }
-    std::vector<std::string_view> configured = SplitItems(allowed_, kListSeparators);
+    // What the owner named as the fallback is allowed as the envelope will name it, too.
+    std::string name;
+    std::string value;
+    if (ParseHeaderLine(ComposeRecipientLine(fallback), name, value)) {
+        for (std::string& address : EnvelopeRecipients(value)) entries_.push_back(std::move(address));
+    }
+    std::vector<std::string_view> configured = SplitItems(allowedRecipients, kListSeparators);
     // A value that fills the whole profile buffer may have been cut inside its last entry, and a
     // cut "@domain" would name another domain.
-    if (allowed_.size() >= platform::kMaxPath && !configured.empty()) configured.pop_back();
+    if (allowedRecipients.size() >= platform::kMaxPath && !configured.empty()) configured.pop_back();
     entries_.insert(entries_.end(), configured.begin(), configured.end());
 }
 
@@ -100,7 +106,7 @@ bool RecipientAllowList::Allows(std::string_view item) const {
     const std::string_view address = Unbracketed(item);
     const std::size_t at = address.find('@');
     const bool oneAt = at != std::string_view::npos && address.find('@', at + 1) == std::string_view::npos;
-    for (std::string_view entry : entries_) {
+    for (const std::string& entry : entries_) {
         const bool domainEntry = entry.front() == '@';
         if (domainEntry ? oneAt && platform::EqualsIgnoreCase(address.substr(at), entry)
                         : platform::EqualsIgnoreCase(address, entry)) {

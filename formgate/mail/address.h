@@ -41,18 +41,16 @@ bool RecipientOfListLine(std::string_view line, std::string& recipient);
 // read back as SendRecipients reads it.
 std::vector<std::string> EnvelopeRecipients(std::string_view value);
 
-// The allow-list: the fallback recipient (the default recipient, else "webmaster"), the addresses
-// of AllowedRecipients and its "@domain" entries; letter case does not count, a surrounding
-// <...> is removed.
+// The allow-list: the fallback recipient (the default recipient, else "webmaster": its items and
+// the addresses the envelope makes of it), the addresses of AllowedRecipients and its "@domain"
+// entries; letter case does not count, a surrounding <...> is removed.
 class RecipientAllowList {
 public:
     RecipientAllowList(std::string_view defaultRecipient, std::string_view allowedRecipients);
     bool Allows(std::string_view address) const;
 
 private:
-    std::string fallback_;
-    std::string allowed_;
-    std::vector<std::string_view> entries_;  // views into the two texts above
+    std::vector<std::string> entries_;
 };
 
 // Whether a form may mail to its RECIPIENT value: every item of it, and every address the
