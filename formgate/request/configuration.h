@@ -10,6 +10,8 @@
 
 struct MailJob;
 
+inline constexpr int kDefaultMaxMailBytes = 4194304;
+
 // Each at most kMaxPath characters; valid for the whole run once ReadConfiguration has run.
 struct Settings {
     std::string pgpDirectory;
@@ -17,7 +19,7 @@ struct Settings {
     std::string allowedReferrers;
     std::string defaultRecipient;
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
-    long long maxMailBytes = 0;     // a mail body above this is not sent
+    long long maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
     bool debugVariables = true;     // false: DEBUG_VARIABLES is an ordinary field
 };
 
@@ -29,7 +31,6 @@ inline constexpr const char* kDefaultTemplateDirectory = "./Harlon/Templates/";
 inline constexpr const char* kDefaultLogFile = "HARLON.LOG";
 inline constexpr const char* kDefaultSender = "formgate@localhost";
 inline constexpr const char* kDefaultSmtpHost = "mail";
-inline constexpr int kDefaultMaxMailBytes = 4194304;
 
 // Searches for QUILPT.ini and applies it to the job, TheRequest() and TheSettings(). Always 1.
 int ReadConfiguration(MailJob& job);

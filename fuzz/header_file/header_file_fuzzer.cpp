@@ -1,12 +1,15 @@
 // Feeds an arbitrary header file to the header line reader and each value to the address list
-// writer, as the envelope step does, with both files held in memory.
+// writer, as the envelope step does, with both files held in memory; and the same bytes as a
+// form's RECIPIENT to the allow-list, which must allow every RCPT TO address of a value it allows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "formgate/mail/address.h"
 #include "formgate/mail/header_file.h"
+#include "formgate/template/mail_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -20,6 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (ReadHeaderLine(header, name, value)) {
             if (name.empty()) __builtin_trap();
             if (IsRecipientHeader(name)) WriteAddressList(list, value);
+        }
+    }
+    static const RecipientAllowList allowList("", "@y.org b@x.org");
+    if (RecipientsAllowed(allowList, bytes)) {
+        std::string name;
+        std::string value;
+        if (ParseHeaderLine(ComposeRecipientLine(bytes), name, value)) {
+            for (const std::string& address : EnvelopeRecipients(value)) {
+                if (!allowList.Allows(address)) __builtin_trap();
+            }
         }
     }
     if (header != nullptr) std::fclose(header);

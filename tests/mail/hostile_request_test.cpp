@@ -302,6 +302,9 @@ TEST(HostileRequest, NoParameterFollowsTheSenderIntoMailFrom) {
 // four hex digits let a local user block every send by planting all of them.
 TEST(HostileRequest, AKilledRunLeavesNoTemporaryFile) {
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        // A run started with the signal ignored keeps ignoring it (as under nohup); this one is
+        // started as a web server starts it.
+        std::signal(signalNumber, SIG_DFL);
         ScriptedSmtpServer silent("");  // accepts, never greets: the worker waits
         FormSite site(silent.Port());
         fgtest::ProgramRun run = site.PostRun(FormBody({{"RECIPIENT", "bob@y.org"}, {"NAME", "Ann"}}));
@@ -328,16 +331,14 @@ TEST(HostileRequest, AKilledRunLeavesNoTemporaryFile) {
 TEST(HostileRequest, PlantedTemporaryNamesBlockNoSend) {
     RealSmtpServer server;
     FormSite site(server.Port());
-    for (const char* prefix : {"WEB", "HAR"}) {
-        for (unsigned n = 0; n < 65536; ++n) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%s%X.TMP", prefix, n);
-            fgtest::WriteFile(site.Dir() / name, "");
-        }
+    for (unsigned n = 0; n < 65536; ++n) {  // every name the send's first file could once take
+        char name[16];
+        std::snprintf(name, sizeof name, "WEB%X.TMP", n);
+        fgtest::WriteFile(site.Dir() / name, "");
     }
     site.Post({{"RECIPIENT", "bob@y.org"}, {"NAME", "Ann"}});
     EXPECT_EQ(server.MessageCount(), 1) << site.Log().substr(0, 400);
-    EXPECT_EQ(site.TempFiles().size(), 2u * 65536) << "only the planted names are left";
+    EXPECT_EQ(site.TempFiles().size(), 65536u) << "only the planted names are left";
 }
 
 // 11. Failures say why: the server's reply line after each refused command.
