@@ -5,8 +5,8 @@
 
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
-#include "formgate/template/mail_header.h"
-#include "formgate/template/text_items.h"
+#include "formgate/mail/mail_header.h"
+#include "formgate/base/text.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 

@@ -4,7 +4,7 @@
 
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
-#include "formgate/template/text_items.h"
+#include "formgate/base/text.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 

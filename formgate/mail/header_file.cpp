@@ -1,7 +1,8 @@
 #include "formgate/mail/header_file.h"
 
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "platform/ascii.h"
 
 namespace {

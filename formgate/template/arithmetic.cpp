@@ -5,7 +5,7 @@
 
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/number_text.h"
-#include "formgate/template/text_items.h"
+#include "formgate/base/text.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "formgate/mail/base64.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/message_data.h"
 #include "formgate/mail/smtp_command.h"
 #include "tests/mail/mail_test_job.h"
