@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "formgate/mail/envelope.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
@@ -145,7 +146,8 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
                    const MailTiming& timing) {
     try {
         std::string sender;
-        PrepareEnvelope(job, sender);
+        const HeaderFile header = ReadHeaderFile(job.headerFile);  // once per send
+        PrepareEnvelope(job, header, sender);
         SocketConnection connection(stop, timing.replyIdleStep);
         ConnectToServer(job, connection, timing.connectPollStep);
         WriteLog(job, kLogDetail, "Now sending message originator.\n");
@@ -154,7 +156,7 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
             WriteLog(job, kLogFailure, "No valid recipients.\n");
             return kWorkerFailed;
         }
-        SendMessageData(job, connection, attachments);
+        SendMessageData(job, header, connection, attachments);
         SendCommand(connection, "QUIT\r\n");
         ReadReply(job, connection);
         connection.Socket().Shutdown();
