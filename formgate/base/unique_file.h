@@ -1,4 +1,5 @@
-// A C stream closed when it goes out of scope, and opening one by path.
+// A C stream that is closed when it goes out of scope, and opening one by path. A null stream
+// (the file could not be opened) is simply never closed.
 #pragma once
 
 #include <cstdio>

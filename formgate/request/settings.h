@@ -44,16 +44,18 @@ struct KnownSetting {
 inline constexpr std::string_view kCurrentDirectoryFallback = "(the current directory)";
 
 inline constexpr KnownSetting kKnownSettings[] = {
-    {"PGP_Path", kDefaultPgpDirectory, "directory of the pgp program", &Settings::pgpDirectory},
-    {"TEMP", kCurrentDirectoryFallback, "directory of the temporary files of a send", &Settings::tempDirectory},
-    {"LOGFILE", kDefaultLogFile, "log file (CON: standard error, NUL: none)", &Settings::logFile},
-    {"DEFAULTSENDER", kDefaultSender, "envelope sender when the form gives none", &Settings::sender},
-    {"LOG_LEVEL", "1", "highest level of entries written to the log (1, 5 or 15)", nullptr, &Settings::logLevel},
-    {"TEMPLATE_DIR", kDefaultTemplateDirectory, "directory of the TEMPLATE_WEB pages", &Settings::templateDirectory},
-    {"SMTP", kDefaultSmtpHost, "mail server, host or host:port", &Settings::smtpHost},
-    {"Referers", "", "hosts whose forms may post (empty: any)", &Settings::allowedReferrers},
-    {"DefaultRecipient", "", "recipient when the form names none", &Settings::defaultRecipient},
-    {"AllowedRecipients", "", "addresses and @domains a form may mail to (empty: any)", &Settings::allowedRecipients},
+    {"PGP_Path", kDefaultPgpDirectory, "directory of the pgp program used for PGP_TARGET", &Settings::pgpDirectory},
+    {"TEMP", kCurrentDirectoryFallback, "directory of a send's temporary files", &Settings::tempDirectory},
+    {"LOGFILE", kDefaultLogFile, "log file; NUL discards, CON writes to standard error", &Settings::logFile},
+    {"DEFAULTSENDER", kDefaultSender, "envelope sender when the mail's header names none", &Settings::sender},
+    {"LOG_LEVEL", "1", "what is logged: 1 failures, 5 progress, 15 details", nullptr, &Settings::logLevel},
+    {"TEMPLATE_DIR", kDefaultTemplateDirectory, "directory of the TEMPLATE_WEB templates; must end in /",
+     &Settings::templateDirectory},
+    {"SMTP", kDefaultSmtpHost, "mail server: host name or IPv4 address, optionally :port", &Settings::smtpHost},
+    {"Referers", "", "hosts whose pages may post; empty accepts every page", &Settings::allowedReferrers},
+    {"DefaultRecipient", "", "recipient when the form names none; empty means webmaster", &Settings::defaultRecipient},
+    {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
+     &Settings::allowedRecipients},
     {"ReceiptNumber", "1", "the next receipt number; formgate advances it"},
 };
 
