@@ -4,8 +4,8 @@
 #include <string>
 
 #include "formgate/base/log_file.h"
-#include "formgate/request/cgi_request.h"
 #include "formgate/flow/page_head.h"
+#include "formgate/request/cgi_request.h"
 
 int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message) {
     WritePageHead(request, stdout);

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "formgate/request/cgi_request.h"
 #include "formgate/base/html_escape.h"
+#include "formgate/request/cgi_request.h"
 
 namespace {
 

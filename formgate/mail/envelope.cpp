@@ -1,9 +1,9 @@
 #include "formgate/mail/envelope.h"
 
-#include "formgate/mail/header_file.h"
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/mail/worker_exit.h"
 #include "platform/temp_file.h"
 #include "platform/text_limit.h"

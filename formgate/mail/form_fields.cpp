@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "formgate/request/cgi_request.h"
 #include "formgate/base/html_escape.h"
 #include "formgate/base/text.h"
+#include "formgate/request/cgi_request.h"
 #include "platform/ascii.h"
 
 namespace {

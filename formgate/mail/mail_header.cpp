@@ -1,7 +1,7 @@
 #include "formgate/mail/mail_header.h"
 
-#include "formgate/request/cgi_request.h"
 #include "formgate/base/text.h"
+#include "formgate/request/cgi_request.h"
 #include "platform/text_limit.h"
 
 std::string ComposeRecipientLine(std::string_view recipients) {

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "formgate/mail/base64.h"
-#include "formgate/mail/header_file.h"
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/base64.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/mail/smtp_command.h"
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/worker_exit.h"

@@ -6,13 +6,13 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/form_fields.h"
+#include "formgate/mail/mail_header.h"
 #include "formgate/mail/pgp_encryption.h"
 #include "formgate/mail/send_files.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
-#include "formgate/mail/form_fields.h"
-#include "formgate/mail/mail_header.h"
 #include "formgate/template/pending_attachment.h"
 
 int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing) {

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <charconv>
 
-#include "formgate/mail/envelope.h"
-#include "formgate/mail/header_file.h"
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/envelope.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
 #include "formgate/mail/smtp_command.h"
 #include "formgate/mail/smtp_reply.h"

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/envelope.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/base/unique_file.h"
 #include "formgate/mail/worker_exit.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/memory_connection.h"

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdio>
 
-#include "formgate/mail/base64.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/base64.h"
 #include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
 #include "formgate/mail/smtp_command.h"
