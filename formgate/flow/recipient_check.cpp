@@ -2,7 +2,7 @@
 
 #include "formgate/mail/address.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/request/configuration.h"
+#include "formgate/request/settings.h"
 
 int CheckRecipients(const CgiRequest& request, const Settings& settings) {
     const RecipientAllowList allowList(settings.defaultRecipient, settings.allowedRecipients);

@@ -1,20 +1,20 @@
 #include "formgate/flow/request_driver.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/flow/failure_page.h"
 #include "formgate/flow/recipient_check.h"
 #include "formgate/flow/referrer_check.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
 #include "formgate/flow/template_selection.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -29,39 +29,38 @@ namespace {
     EndRequest();
 }
 
-// A refused request: the failure page with the reason, and nothing else happens.
-[[noreturn]] void Refuse(const MailJob& job, const char* message) {
-    WriteFailurePage(job, message);
-    EndRequest();
+void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
+    request.Initialize(stdin, ", ");
+
+    InitMailJob(&job);
+    ReadConfiguration(job, request, settings);
+
+    if (!CheckReferrer(request, settings)) FailRequest(kReferrerRefusedMessage);
+    // Only a page allowed to post may see the environment and the settings' recipient.
+    if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
+        DumpVariables(request, job);
+    }
+    if (!CheckRecipients(request, settings)) FailRequest(kRecipientRefusedMessage);
+    std::string webTemplatePath;
+    SelectTemplates(request, settings, webTemplatePath);
+    EnforceRequiredFields(request);
+
+    SendFormMail(request, settings, job);
+
+    WriteResultPage(request, webTemplatePath);
 }
 
 }  // namespace
 
-void EndRequest() {
-    std::fflush(stdout);
-    std::exit(kExitStatus);
-}
-
-void RunRequest() {
-    CgiRequest& request = TheRequest();
-    request.Initialize(stdin, ", ");
-
+int RunRequest() {
+    CgiRequest request;
+    Settings settings;
     MailJob job;
-    InitMailJob(&job);
-    ReadConfiguration(job);
-
-    Settings& settings = TheSettings();
-    if (!CheckReferrer(request, settings)) Refuse(job, kReferrerRefusedMessage);
-    // Only a page allowed to post may see the environment and the settings' recipient.
-    if (settings.debugVariables && request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
-    if (!CheckRecipients(request, settings)) Refuse(job, kRecipientRefusedMessage);
-    std::string webTemplatePath;
-    SelectTemplates(request, settings, webTemplatePath);
-    EnforceRequiredFields(request, job);
-
-    SendFormMail(job);
-
-    WriteResultPage(request, webTemplatePath);
-
-    EndRequest();
+    try {
+        RunSteps(request, settings, job);
+    } catch (const RequestEnd& end) {
+        if (end.failureMessage) WriteFailurePage(request, job, *end.failureMessage);
+    }
+    std::fflush(stdout);
+    return kExitStatus;
 }

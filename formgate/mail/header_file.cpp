@@ -1,8 +1,8 @@
 #include "formgate/mail/header_file.h"
 
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/address.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -15,19 +15,29 @@ std::string_view ValueOf(std::string_view rest) {
     return TrimStart(rest.substr(0, rest.find_first_of(kLineEnd)), kBlanks);
 }
 
-bool EndsLine(const std::string& piece) { return !piece.empty() && piece.back() == '\n'; }
-
 }  // namespace
 
-int FindHeaderValue(const MailJob& job, std::string_view name, std::string& value) {
-    UniqueFile file = OpenFile(job.headerFile, "r");
-    if (!file) return 0;
-    std::string line;
-    bool atLineStart = true;
-    while (ReadLinePiece(file.get(), kMaxHeaderFileLine, line)) {
-        bool lineStart = atLineStart;
-        atLineStart = EndsLine(line);
-        if (!lineStart) continue;
+bool StartsLine(const HeaderFile& header, std::size_t index) {
+    return index == 0 || header.pieces[index - 1].ends_with('\n');
+}
+
+HeaderFile ReadHeaderFile(std::FILE* file) {
+    HeaderFile header;
+    header.opened = file != nullptr;
+    std::string piece;
+    while (header.opened && ReadLinePiece(file, kMaxHeaderFileLine, piece)) header.pieces.push_back(piece);
+    return header;
+}
+
+HeaderFile ReadHeaderFile(const std::string& path) {
+    UniqueFile file = OpenFile(path, "r");
+    return ReadHeaderFile(file.get());
+}
+
+int FindHeaderValue(const HeaderFile& header, std::string_view name, std::string& value) {
+    for (std::size_t i = 0; i < header.pieces.size(); ++i) {
+        if (!StartsLine(header, i)) continue;
+        const std::string& line = header.pieces[i];
         Tokenizer tokens(line, "\r\n: ");
         std::string_view lineName;
         if (!tokens.Next(lineName) || !platform::EqualsIgnoreCase(lineName, name)) continue;
@@ -39,45 +49,12 @@ int FindHeaderValue(const MailJob& job, std::string_view name, std::string& valu
     return 0;
 }
 
-bool ParseHeaderLine(std::string_view line, std::string& name, std::string& value) {
-    Tokenizer tokens(line, ": \r\n");
+bool ParseHeaderLine(std::string_view piece, std::string& name, std::string& value) {
+    Tokenizer tokens(piece, ": \r\n");
     std::string_view lineName;
     if (!tokens.Next(lineName)) return false;
     name = lineName;
     value = ValueOf(tokens.Rest());
-    return true;
-}
-
-bool HeaderLineReader::Next(std::string& name, std::string& value) {
-    std::string piece;
-    while (NextPiece(piece)) {
-    }
-    while (ReadLinePiece(file_, kMaxHeaderFileLine, piece)) {
-        lineOpen_ = !EndsLine(piece);
-        if (ParseHeaderLine(piece, name, value)) return true;
-        while (NextPiece(piece)) {
-        }
-    }
-    return false;
-}
-
-bool HeaderLineReader::NextPiece(std::string& piece) {
-    if (!lineOpen_) return false;
-    if (!ReadLinePiece(file_, kMaxHeaderFileLine, piece)) {
-        lineOpen_ = false;
-        return false;
-    }
-    lineOpen_ = !EndsLine(piece);
-    while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
-    return !piece.empty() || lineOpen_;
-}
-
-bool ReadHeaderLine(std::FILE* headerFile, std::string& name, std::string& value) {
-    HeaderLineReader reader(headerFile);
-    if (!reader.Next(name, value)) return false;
-    std::string piece;
-    while (reader.NextPiece(piece)) {
-    }
     return true;
 }
 

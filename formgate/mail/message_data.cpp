@@ -4,11 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/base64.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
 #include "formgate/mail/smtp_command.h"
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/worker_exit.h"
@@ -30,7 +31,7 @@ bool BodyHolds(const MailJob& job, std::string_view boundary, bool anywhere) {
     std::string piece;
     bool atLineStart = true;
     while (ReadLinePiece(body.get(), kMaxBodyPiece, piece)) {
-        if (atLineStart ? piece.starts_with(delimiter) : false) return true;
+        if (atLineStart && piece.starts_with(delimiter)) return true;
         if (anywhere && piece.find(boundary) != std::string::npos) return true;
         atLineStart = piece.back() == '\n';
     }
@@ -49,27 +50,33 @@ std::string ChooseBoundary(const MailJob& job) {
     }
 }
 
-// Each header line whole, whatever its length, with its own CR LF.
-void SendHeaderLines(const MailJob& job, SmtpConnection& connection) {
-    UniqueFile header = OpenFile(job.headerFile, "r");
-    if (!header) return;
-    HeaderLineReader lines(header.get());
+// Each header line whole, whatever its length, with its own CR LF: the pieces of a long line
+// go out one after the other on the same line.
+void SendHeaderLines(const MailJob& job, const HeaderFile& header, SmtpConnection& connection) {
     std::string name;
     std::string value;
-    std::string piece;
-    while (lines.Next(name, value)) {
-        bool sent = !platform::EqualsIgnoreCase(name, "BCC");  // its addresses are envelope only
-        if (sent) {
-            SendText(connection, name);
-            SendText(connection, ": ");
-            SendText(connection, value);
+    bool sending = false;  // the line being sent, its rest pieces to follow
+    for (std::size_t i = 0; i < header.pieces.size(); ++i) {
+        const std::string& piece = header.pieces[i];
+        if (!StartsLine(header, i)) {
+            if (sending) SendText(connection, piece.substr(0, piece.find_last_not_of("\r\n") + 1));
+        } else if (ParseHeaderLine(piece, name, value)) {
+            sending = !platform::EqualsIgnoreCase(name, "BCC");  // its addresses are envelope only
+            if (sending) {
+                SendText(connection, name);
+                SendText(connection, ": ");
+                SendText(connection, value);
+            }
+            WriteLog(job, kLogDetail, "%s: %s\n", name.c_str(), value.c_str());
+        } else {
+            sending = false;
         }
-        WriteLog(job, kLogDetail, "%s: %s\n", name.c_str(), value.c_str());
-        while (lines.NextPiece(piece)) {
-            if (sent) SendText(connection, piece);
+        if (sending && piece.ends_with('\n')) {
+            SendText(connection, "\r\n");
+            sending = false;
         }
-        if (sent) SendText(connection, "\r\n");
     }
+    if (sending) SendText(connection, "\r\n");  // a last line without its line end
 }
 
 void SendBody(const MailJob& job, SmtpConnection& connection) {
@@ -105,7 +112,8 @@ void SendAttachment(const MailJob& job, SmtpConnection& connection, const Attach
 
 }  // namespace
 
-int SendMessageData(const MailJob& job, SmtpConnection& connection, std::span<const AttachmentEntry> attachments) {
+int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+                    std::span<const AttachmentEntry> attachments) {
     bool mime = job.mimeFlag != 0;
     SendText(connection, "DATA\n");
     std::string reply;
@@ -119,7 +127,7 @@ int SendMessageData(const MailJob& job, SmtpConnection& connection, std::span<co
         SendText(connection, "MIME-Version: 1.0\r\n");
         WriteLog(job, kLogDetail, "MIME-Version: 1.0\n");
     }
-    SendHeaderLines(job, connection);
+    SendHeaderLines(job, header, connection);
     const std::string boundary = mime ? ChooseBoundary(job) : std::string();
     const std::string boundaryLine = "--" + boundary + "\r\n";
     if (mime) {

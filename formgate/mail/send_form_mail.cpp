@@ -4,18 +4,17 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "formgate/flow/failure_page.h"
-#include "formgate/flow/request_driver.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/request_end.h"
+#include "formgate/base/unique_file.h"
+#include "formgate/mail/form_fields.h"
+#include "formgate/mail/mail_header.h"
 #include "formgate/mail/pgp_encryption.h"
 #include "formgate/mail/send_files.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/request/configuration.h"
-#include "formgate/template/form_fields.h"
-#include "formgate/template/mail_header.h"
+#include "formgate/request/settings.h"
 #include "formgate/template/pending_attachment.h"
 
 namespace {
@@ -54,33 +53,32 @@ bool ListBody(const CgiRequest& request, long long limit, std::string& body) {
 [[noreturn]] void RefuseSize(const MailJob& job, const char* what, long long limit,
                              std::initializer_list<std::string> files) {
     WriteLog(job, kLogFailure, "The %s would pass MaxMailBytes (%lld bytes); nothing was sent.\n", what, limit);
-    AbandonSend(job, kTooMuchDataMessage, files);
+    AbandonSend(kTooMuchDataMessage, files);
 }
 
 }  // namespace
 
-int SendFormMail(MailJob& job, const MailTiming& timing) {
-    CgiRequest& request = TheRequest();
+int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing) {
     if (request.HasFormValue("DISABLE_MAIL")) return 0;
-    const long long limit = TheSettings().maxMailBytes;
+    const long long limit = MailByteLimit(settings);
     std::string listing;
     if (!ListBody(request, limit, listing)) RefuseSize(job, "mail body", limit, {});
     std::string bodyPath = CreateSendTempFile(job);
     {
         UniqueFile body = OpenFile(bodyPath, "w");
         // Going on would answer "Form Sent Successfully" for a mail that was never sent.
-        if (!body) AbandonSend(job, "Could Not Open Message File (1)!", {bodyPath});
+        if (!body) AbandonSend("Could Not Open Message File (1)!", {bodyPath});
         std::fwrite(listing.data(), 1, listing.size(), body.get());
     }
     std::string header = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
-    return SendComposedMessage(job, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
+    return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
 }
 
-int SendComposedMessage(MailJob& job, std::string& bodyPath, std::string_view headerText, std::string_view pgpTarget,
-                        const MailTiming& timing) {
+int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
+                        std::string_view pgpTarget, const MailTiming& timing) {
     if (!pgpTarget.empty()) {
-        EncryptBody(job, bodyPath, pgpTarget, timing.pgpPollStep);
-        const long long limit = TheSettings().maxMailBytes;
+        EncryptBody(job, bodyPath, pgpTarget, settings.pgpDirectory, timing.pgpPollStep);
+        const long long limit = MailByteLimit(settings);
         struct stat encrypted {};
         if (stat(bodyPath.c_str(), &encrypted) == 0 && encrypted.st_size > limit) {
             RefuseSize(job, "encrypted mail body", limit, {bodyPath});
@@ -102,8 +100,7 @@ int SendComposedMessage(MailJob& job, std::string& bodyPath, std::string_view he
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
 
     if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) > 1) {
-        WriteFailurePage(job, "Error Sending Email!  Check log file for specific error!\n");
-        EndRequest();
+        FailRequest("Error Sending Email!  Check log file for specific error!\n");
     }
     return 1;
 }

@@ -1,6 +1,7 @@
-// Feeds an arbitrary header file to the header line reader and each value to the address list
-// writer, as the envelope step does, with both files held in memory; and the same bytes as a
-// form's RECIPIENT to the allow-list, which must allow every RCPT TO address of a value it allows.
+// Feeds an arbitrary header file to the header file reader and line parser and each value to the
+// address list writer, as the envelope step does, with both files held in memory; and the same
+// bytes as a form's RECIPIENT to the allow-list, which must allow every RCPT TO address of a value
+// it allows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +10,7 @@
 
 #include "formgate/mail/address.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/template/mail_header.h"
+#include "formgate/mail/mail_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header != nullptr && list != nullptr) {
         std::string name;
         std::string value;
-        while (ReadHeaderLine(header, name, value)) {
+        for (const std::string& piece : ReadHeaderFile(header).pieces) {
+            if (!ParseHeaderLine(piece, name, value)) continue;
             if (name.empty()) __builtin_trap();
             if (IsRecipientHeader(name)) WriteAddressList(list, value);
         }
