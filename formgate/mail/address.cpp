@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
+#include "formgate/base/text.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/mail/mail_text.h"
-#include "formgate/template/mail_header.h"
-#include "formgate/template/text_items.h"
+#include "formgate/mail/mail_header.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 
@@ -55,6 +54,15 @@ std::vector<std::string_view> RecipientAddresses(std::string_view value) {
         if (!address.empty()) addresses.push_back(address);
     }
     return addresses;
+}
+
+int WriteAddressList(std::FILE* recipientList, std::string_view value) {
+    int written = 0;
+    for (std::string_view address : RecipientAddresses(value)) {
+        std::fprintf(recipientList, "%.*s\n", static_cast<int>(address.size()), address.data());
+        ++written;
+    }
+    return written;
 }
 
 bool RecipientOfListLine(std::string_view line, std::string& recipient) {

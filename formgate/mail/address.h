@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,10 @@ std::string ChooseSender(std::string_view headerValue, std::string_view jobSende
 // The addresses of a recipient header value: pieces separated by ';' or ','; "text <address>"
 // gives the address, a '>' only before the '<' gives none, else the piece without white space.
 std::vector<std::string_view> RecipientAddresses(std::string_view value);
+
+// Writes each address of a recipient value (RecipientAddresses) as one line of the recipient list
+// file. The number of addresses written.
+int WriteAddressList(std::FILE* recipientList, std::string_view value);
 
 // The RCPT TO address of a recipient list line (or piece of one): of its tokens between line
 // ends, '<', '>', '"', ':' and blanks, the first with an at sign, else the last. False: no token.

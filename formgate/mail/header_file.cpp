@@ -2,7 +2,6 @@
 
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
-#include "formgate/mail/address.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -56,15 +55,6 @@ bool ParseHeaderLine(std::string_view piece, std::string& name, std::string& val
     name = lineName;
     value = ValueOf(tokens.Rest());
     return true;
-}
-
-int WriteAddressList(std::FILE* recipientList, std::string_view value) {
-    int written = 0;
-    for (std::string_view address : RecipientAddresses(value)) {
-        std::fprintf(recipientList, "%.*s\n", static_cast<int>(address.size()), address.data());
-        ++written;
-    }
-    return written;
 }
 
 bool IsRecipientHeader(std::string_view name) {

@@ -2,8 +2,8 @@
 // compared without regard to letter case. It is read once per send (ReadHeaderFile) as pieces of
 // at most kMaxHeaderFileLine characters; formgate writes it, so it is a few lines. A longer line
 // gives its name and value from its first piece; its further pieces belong to that line and are
-// never read as lines of their own. The readers see text that came from outside. Recipient values
-// become a recipient list file, one address per line.
+// never read as lines of their own. The readers see text that came from outside. (The addresses
+// of recipient values are mail/address.h's.)
 #pragma once
 
 #include <cstddef>
@@ -35,10 +35,6 @@ int FindHeaderValue(const HeaderFile& header, std::string_view name, std::string
 // The name and value of a piece; false for a piece without a name (empty, or the line end left
 // over from a cut line), which is passed over, so none can end a message header.
 bool ParseHeaderLine(std::string_view piece, std::string& name, std::string& value);
-
-// Writes each address of a recipient value (RecipientAddresses) as one line. The number of
-// addresses written.
-int WriteAddressList(std::FILE* recipientList, std::string_view value);
 
 // Whether a header name names envelope recipients (TO, CC, BCC, Hidden-To in any letter case).
 bool IsRecipientHeader(std::string_view name);

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "formgate/mail/smtp_command.h"
+
 class CgiRequest;
 
-inline constexpr std::size_t kMaxHeaderLine = 1999;
+inline constexpr std::size_t kMaxHeaderLine = kMaxLineText;
 
 // The characters that separate addresses in the sender and recipient variables.
 inline constexpr std::string_view kAddressSeparators = "\r\n ,;^";

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "formgate/mail/envelope.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/mail/smtp_session.h"
-#include "formgate/template/mail_header.h"
+#include "formgate/mail/mail_header.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/memory_connection.h"
 
@@ -22,7 +23,7 @@ std::vector<std::string> RcptAddresses(const std::string& recipients) {
     MailTestJob t;
     t.job.headerFile = t.WriteTempFile("header", "From: a@x.org\n" + ComposeRecipientLine(recipients) + "\nSubject: s\n");
     std::string sender;
-    PrepareEnvelope(t.job, sender);
+    PrepareEnvelope(t.job, ReadHeaderFile(t.job.headerFile), sender);
     std::string replies;
     for (int i = 0; i < 400; ++i) replies += "250 ok\r\n";
     MemoryConnection connection(replies);
