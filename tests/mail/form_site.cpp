@@ -1,9 +1,22 @@
 #include "tests/mail/form_site.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 #include "tests/support/file_io.h"
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
+    }
+    return found;
+}
 
 std::string UrlEncode(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";

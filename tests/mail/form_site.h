@@ -1,6 +1,7 @@
 // A site for whole formgate runs: a directory with QUILPT.ini pointing at a given SMTP port (log
 // level 15 into formgate.log, temporary files in the directory, AllowedRecipients=@y.org unless
-// the extra settings say otherwise), and form posts into it as a web server makes them.
+// the extra settings say otherwise), form posts into it as a web server makes them, and the
+// helpers that read a received mail's summary lines.
 #pragma once
 
 #include <string>
@@ -11,6 +12,12 @@
 #include "tests/support/temp_dir.h"
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// Whether a summary line is among `lines`.
+bool Has(const std::vector<std::string>& lines, const std::string& line);
+
+// The rest of each line that begins with `prefix`, in order.
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix);
 
 // Percent-encoding of every byte but letters, digits, '@' and '.'.
 std::string UrlEncode(const std::string& text);

@@ -23,18 +23,6 @@ namespace {
 
 constexpr const char* kFailedHeading = "<H1>Form Was Not Processed</H1><P>\n";
 
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
-    }
-    return found;
-}
-
 // Lines of a text (without their LF).
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
