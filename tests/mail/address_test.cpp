@@ -11,8 +11,8 @@
 
 #include "formgate/mail/envelope.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/mail/smtp_session.h"
 #include "formgate/mail/mail_header.h"
+#include "formgate/mail/smtp_session.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/memory_connection.h"
 
