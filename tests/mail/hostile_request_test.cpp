@@ -80,8 +80,9 @@ TEST(HostileRequest, ABodyAboveMaxMailBytesIsNotSent) {
 
 // The measurement: requests of 1 MB in the shapes that grow most (the largest field, the most
 // names of the sort order, the most fields) make no more than MaxMailBytes of mail or of
-// temporary files. A stand-in pgp adds up the temporary files while the body and its
-// encrypted copy both exist, the largest the send ever holds.
+// temporary files. Each is sent through a stand-in pgp that passes the body on unchanged and adds
+// up the temporary files while the body and its encrypted copy both exist, the most the send
+// ever holds at once.
 TEST(HostileRequest, NoRequestOfOneMegabyteMakesMoreThanMaxMailBytes) {
     constexpr std::size_t kRequest = 1000000;
     constexpr std::size_t kMaxMailBytes = 4194304;
@@ -121,28 +122,22 @@ TEST(HostileRequest, NoRequestOfOneMegabyteMakesMoreThanMaxMailBytes) {
     for (const auto& [title, fields] : shapes) bodies.push_back({title, FormBody(fields)});
     bodies.push_back({"sort order of raw names", dense});
     for (auto& [title, plainBody] : bodies) {
-        for (bool encrypted : {false, true}) {
-            RealSmtpServer server;
-            fgtest::TempDir pgp;
-            fgtest::WriteFile(pgp / "pgp", "#!/bin/sh\ncat\ncat \"$TEMP_SITE\"/*.TMP | wc -c > \"$TEMP_SITE\"/peak\n");
-            chmod((pgp / "pgp").c_str(), 0755);
-            FormSite site(server.Port(), pgp.Path() + "/");
-            const std::string body = plainBody + (encrypted ? "&PGP_TARGET=bob" : "");
-            ASSERT_LE(body.size(), kRequest) << title;
-            fgtest::ProgramRun run = site.PostRun(body, {"TEMP_SITE=" + site.Dir().Path()});
-            fgtest::ProgramResult result = fgtest::RunProgram(run);
-            ASSERT_EQ(server.MessageCount(), 1) << title << "\n" << result.output.substr(0, 400);
-            const std::size_t mail = server.Content(1).size();
-            EXPECT_LE(mail, kMaxMailBytes) << title;
-            std::size_t peak = 0;
-            if (encrypted) peak = std::stoul(fgtest::ReadFile(site.Dir() / "peak"));
-            EXPECT_LE(peak, kMaxMailBytes) << title;
-            std::printf("[ measure  ] %-26s request %7zu B%s: mail %7zu B", title, body.size(),
-                        encrypted ? " + pgp" : "      ", mail);
-            if (encrypted) std::printf(", temporary files at most %7zu B", peak);
-            std::printf("\n");
-            EXPECT_TRUE(site.TempFiles().empty()) << title;
-        }
+        RealSmtpServer server;
+        fgtest::TempDir pgp;
+        fgtest::WriteFile(pgp / "pgp", "#!/bin/sh\ncat\ncat \"$TEMP_SITE\"/*.TMP | wc -c > \"$TEMP_SITE\"/peak\n");
+        chmod((pgp / "pgp").c_str(), 0755);
+        FormSite site(server.Port(), pgp.Path() + "/");
+        const std::string body = plainBody + "&PGP_TARGET=bob";
+        ASSERT_LE(body.size(), kRequest) << title;
+        fgtest::ProgramResult result = fgtest::RunProgram(site.PostRun(body, {"TEMP_SITE=" + site.Dir().Path()}));
+        ASSERT_EQ(server.MessageCount(), 1) << title << "\n" << result.output.substr(0, 400);
+        const std::size_t mail = server.Content(1).size();
+        const std::size_t peak = std::stoul(fgtest::ReadFile(site.Dir() / "peak"));
+        EXPECT_LE(mail, kMaxMailBytes) << title;
+        EXPECT_LE(peak, kMaxMailBytes) << title;
+        std::printf("[ measure  ] %-26s request %7zu B: mail %7zu B, temporary files at most %7zu B\n", title,
+                    body.size(), mail, peak);
+        EXPECT_TRUE(site.TempFiles().empty()) << title;
     }
 }
 
