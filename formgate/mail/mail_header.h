@@ -1,5 +1,5 @@
 // The three header lines of the outgoing mail, built from form variables: the first address of
-// the sender, every address of the recipient variable joined by ", ", and the subject with its
+// the sender (a control character ends it, as a blank does), every address of the recipient variable joined by ", ", and the subject with its
 // line breaks turned into blanks. Each line holds at most kMaxHeaderLine characters; no value can
 // add a header line.
 #pragma once

@@ -279,6 +279,7 @@ TEST(HostileRequest, NoParameterFollowsTheSenderIntoMailFrom) {
         if (command.starts_with("MAIL FROM")) mailFrom.push_back(command);
     }
     EXPECT_EQ(mailFrom, (std::vector<std::string>{"MAIL FROM: <a@b.org>>"}));
+    EXPECT_TRUE(server.Data().starts_with("MIME-Version: 1.0\r\nFrom: a@b.org>\r\nTo: bob@y.org\r\n")) << server.Data();
 }
 
 // 10. A run killed by the web server's time-out left the visitor's data in TEMP; and names of
