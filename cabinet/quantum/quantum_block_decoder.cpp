@@ -40,7 +40,7 @@ public:
           windowPos_(state.windowPos),
           total_(state.total),
           input_(input),
-          inputLeft_(inputSize),
+          inputSize_(inputSize),
           output_(output),
           left_(outputSize),
           blockStart_(state.windowPos),
@@ -62,38 +62,33 @@ public:
     }
 
 private:
-    // count bits, most significant first, from a 64-bit buffer. Past the block's end every bit
-    // reads as 0 and the block is marked as failed.
+    // count bits (at most 25), most significant first. Past the block's end every bit reads as 0
+    // and the block is marked as failed.
     [[gnu::always_inline]] uint32_t ReadBits(uint32_t count) {
-        if (count == 0) {
-            return 0;
-        }
-        if (bitCount_ < count && inputLeft_ >= 8) {
-            // Eight bytes at once; the bits below the whole bytes taken are those of the next
-            // byte, which the next refill puts in the same place again.
-            uint64_t word;
-            std::memcpy(&word, input_, sizeof word);
-            bitBuffer_ |= __builtin_bswap64(word) >> bitCount_;
-            const uint32_t bytes = (63 - bitCount_) >> 3;
-            input_ += bytes;
-            inputLeft_ -= bytes;
-            bitCount_ += 8 * bytes;
-        }
-        if (bitCount_ < count) {
-            while (bitCount_ <= 56 && inputLeft_ > 0) {
-                bitBuffer_ |= uint64_t{*input_++} << (56 - bitCount_);
-                bitCount_ += 8;
-                --inputLeft_;
-            }
-            if (bitCount_ < count) {
+        const uint64_t byte = bitPos_ >> 3;
+        uint64_t word = 0;
+        if (byte + sizeof word <= inputSize_) {
+            std::memcpy(&word, input_ + byte, sizeof word);
+            word = __builtin_bswap64(word);
+        } else {
+            word = TailWord(byte);
+            if (bitPos_ + count > uint64_t{8} * inputSize_) {
                 exhausted_ = true;
-                bitCount_ = count;  // the buffer's missing low bits are zeros
             }
         }
-        const auto value = static_cast<uint32_t>(bitBuffer_ >> (64 - count));
-        bitBuffer_ <<= count;
-        bitCount_ -= count;
+        // Two shifts, so that a count of 0 reads nothing.
+        const auto value = static_cast<uint32_t>((word << (bitPos_ & 7)) >> 1 >> (63 - count));
+        bitPos_ += count;
         return value;
+    }
+
+    // The input's bytes from byte on, most significant first, zeros past its end.
+    uint64_t TailWord(uint64_t byte) const {
+        uint64_t word = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            word = (word << 8) | (byte + i < inputSize_ ? input_[byte + i] : 0);
+        }
+        return word;
     }
 
     [[gnu::always_inline]] uint32_t DecodeSymbol(QuantumModel& model) {
@@ -112,29 +107,27 @@ private:
         return coded.symbol;
     }
 
-    // Shifts out the leading bits on which low and high agree, all at once, and the underflow
-    // bits one at a time, until the interval straddles the middle widely enough.
+    // The leading bits on which low and high agree leave the registers; then the underflow bits
+    // (after a top bit that differs, low has 1 and high 0) leave from below the top bit, where
+    // clearing bit 14 of low, setting it in high and flipping it in code and shifting all three by
+    // one takes out bit 14 and keeps the top bit (low <= code <= high always holds). Each bit doubles
+    // the range, which ends above 2^14, so at most 16 bits are taken, all in one read.
     [[gnu::always_inline]] void Renormalise() {
-        for (;;) {
-            const uint32_t differ = low_ ^ high_;
-            if (!(differ & kQuantumCoderTop)) {
-                const auto same = static_cast<uint32_t>(std::countl_zero(static_cast<uint16_t>(differ)));
-                Shift(same);
-            } else if ((low_ & kQuantumCoderSecond) && !(high_ & kQuantumCoderSecond)) {
-                code_ ^= kQuantumCoderSecond;
-                low_ &= kQuantumCoderSecond - 1;
-                high_ |= kQuantumCoderSecond;
-                Shift(1);
-            } else {
-                return;
-            }
-        }
+        const auto same = static_cast<uint32_t>(std::countl_zero(static_cast<uint16_t>(low_ ^ high_)));
+        const uint32_t low = (low_ << same) & kQuantumCoderMask;
+        const uint32_t high = ((high_ << same) | ((1u << same) - 1)) & kQuantumCoderMask;
+        const auto underflow =
+            static_cast<uint32_t>(std::countl_one(static_cast<uint16_t>((low & ~high) << 1)));
+        const uint32_t bits = ReadBits(same + underflow);
+        const uint32_t code = ((code_ << same) | (bits >> underflow)) & kQuantumCoderMask;
+        low_ = TakeOutUnderflow(low, underflow, 0);
+        high_ = TakeOutUnderflow(high, underflow, (1u << underflow) - 1);
+        code_ = TakeOutUnderflow(code, underflow, bits & ((1u << underflow) - 1));
     }
 
-    [[gnu::always_inline]] void Shift(uint32_t count) {
-        low_ = (low_ << count) & kQuantumCoderMask;
-        high_ = ((high_ << count) | ((1u << count) - 1)) & kQuantumCoderMask;
-        code_ = ((code_ << count) | ReadBits(count)) & kQuantumCoderMask;
+    // value without its count bits below the top bit, fill shifted in at the bottom.
+    static uint32_t TakeOutUnderflow(uint32_t value, uint32_t count, uint32_t fill) {
+        return (value & kQuantumCoderTop) | (((value << count) | fill) & (kQuantumCoderTop - 1));
     }
 
     void DecodeItem() {
@@ -246,10 +239,9 @@ private:
     const uint32_t windowMask_;
     uint32_t windowPos_;
     uint32_t total_;
-    const uint8_t* input_;
-    uint32_t inputLeft_;
-    uint64_t bitBuffer_ = 0;
-    uint32_t bitCount_ = 0;
+    const uint8_t* const input_;
+    const uint32_t inputSize_;
+    uint64_t bitPos_ = 0;  // bits read so far, also past the input's end
     uint8_t* output_;  // advances only while bytes go straight to the output
     uint32_t left_;
     const uint32_t blockStart_;
