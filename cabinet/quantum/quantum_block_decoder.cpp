@@ -99,7 +99,7 @@ private:
         const uint32_t scaled = (code_ - low_ + 1) * total;
         const uint32_t* cumFreq = model.cumFreq;
         const QuantumCodedRecord coded =
-            QuantumModelCode(model, [&](uint32_t i) { return cumFreq[i + 1] * range < scaled; });
+            QuantumModelCode(model, [&](std::size_t i) { return cumFreq[i + 1] * range < scaled; });
         const uint32_t low = low_;
         high_ = (low + DivideByTotal(coded.upper * range, total) - 1) & kQuantumCoderMask;
         low_ = (low + DivideByTotal(coded.lower * range, total)) & kQuantumCoderMask;

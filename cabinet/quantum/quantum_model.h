@@ -4,6 +4,7 @@
 // through these functions so that their models stay identical.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint32_t kQuantumMaxModelSymbols = 64;
@@ -55,7 +56,7 @@ struct QuantumCodedRecord {
 template <class IsCoded>
 inline QuantumCodedRecord QuantumModelCode(QuantumModel& model, IsCoded isCoded) {
     uint32_t* cumFreq = model.cumFreq;
-    uint32_t i = 0;
+    std::size_t i = 0;  // as wide as a pointer, so that the loop steps through the records
     while (!isCoded(i)) {
         cumFreq[i] += kQuantumModelIncrement;
         ++i;
