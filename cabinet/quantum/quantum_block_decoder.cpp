@@ -107,27 +107,23 @@ private:
         return coded.symbol;
     }
 
-    // The leading bits on which low and high agree leave the registers; then the underflow bits
-    // (after a top bit that differs, low has 1 and high 0) leave from below the top bit, where
-    // clearing bit 14 of low, setting it in high and flipping it in code and shifting all three by
-    // one takes out bit 14 and keeps the top bit (low <= code <= high always holds). Each bit doubles
-    // the range, which ends above 2^14, so at most 16 bits are taken, all in one read.
+    // The leading bits on which low and high agree leave the registers, then the underflow bits:
+    // while the top bits differ, low has 1 and high 0 in bit 14. Clearing bit 14 of low, setting it
+    // in high and flipping it in code, then shifting, takes out bit 14 and keeps the top bit, as
+    // bit 14 is the inverse of the top bit in all three (low <= code <= high always holds). So a
+    // run of underflow bits is a shift that flips the top bit. Each bit taken doubles the range,
+    // which ends above 2^14: at most 16 bits, read at once.
     [[gnu::always_inline]] void Renormalise() {
         const auto same = static_cast<uint32_t>(std::countl_zero(static_cast<uint16_t>(low_ ^ high_)));
-        const uint32_t low = (low_ << same) & kQuantumCoderMask;
-        const uint32_t high = ((high_ << same) | ((1u << same) - 1)) & kQuantumCoderMask;
+        const uint32_t low = low_ << same;
+        const uint32_t high = ~(~high_ << same);
         const auto underflow =
             static_cast<uint32_t>(std::countl_one(static_cast<uint16_t>((low & ~high) << 1)));
-        const uint32_t bits = ReadBits(same + underflow);
-        const uint32_t code = ((code_ << same) | (bits >> underflow)) & kQuantumCoderMask;
-        low_ = TakeOutUnderflow(low, underflow, 0);
-        high_ = TakeOutUnderflow(high, underflow, (1u << underflow) - 1);
-        code_ = TakeOutUnderflow(code, underflow, bits & ((1u << underflow) - 1));
-    }
-
-    // value without its count bits below the top bit, fill shifted in at the bottom.
-    static uint32_t TakeOutUnderflow(uint32_t value, uint32_t count, uint32_t fill) {
-        return (value & kQuantumCoderTop) | (((value << count) | fill) & (kQuantumCoderTop - 1));
+        const uint32_t count = same + underflow;
+        const uint32_t flip = underflow == 0 ? 0 : kQuantumCoderTop;
+        low_ = ((low_ << count) & kQuantumCoderMask) ^ flip;
+        high_ = (~(~high_ << count) & kQuantumCoderMask) ^ flip;
+        code_ = (((code_ << count) | ReadBits(count)) & kQuantumCoderMask) ^ flip;
     }
 
     void DecodeItem() {
