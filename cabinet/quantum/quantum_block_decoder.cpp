@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    // count bits (at most 25), most significant first. Past the block's end every bit reads as 0
+    // count bits (up to 57), most significant first. Past the block's end every bit reads as 0
     // and the block is marked as failed.
     [[gnu::always_inline]] uint32_t ReadBits(uint32_t count) {
         const uint64_t byte = bitPos_ >> 3;
