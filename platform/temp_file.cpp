@@ -26,10 +26,12 @@ enum SlotState : int { kFree, kBusy, kHeld };
 
 struct TrackedPath {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 
-TrackedPath trackedPaths[kTrackedTempFiles];
+// Zero bytes of the program image, not set up at start: a start-up initialiser would write, and
+// so fault in, every page of the table on every request.
+constinit TrackedPath trackedPaths[kTrackedTempFiles];
 
 void RemoveTrackedFiles(int signalNumber) {
     for (TrackedPath& slot : trackedPaths) {

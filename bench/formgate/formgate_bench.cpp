@@ -1,6 +1,9 @@
-// Times formgate as a web server runs it, one process per request, against the floor program on
-// the same request, alternating the two so that both see the same machine load. Prints the median
-// of each and their ratio.
+// Times formgate as a web server runs it, one process per request, against the floor of the CGI
+// model (a minimal C program printing a fixed page) and a C++ program linked as formgate is, on
+// the same request, alternating the three so that all see the same machine load. Prints per case
+// the medians of the wall-clock time, of the processor time (user + system) and of the page
+// faults of each process, and formgate's ratios to the C floor. Page faults do not depend on the
+// load; the processor time depends less on it than the wall clock.
 //
 // formgate_bench [runs]   (default 300 runs of each per case)
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "bench/formgate/accept_all_smtp_server.h"
@@ -20,20 +24,47 @@
 
 namespace {
 
+// One process run's cost.
+struct Cost {
+    double wallMicros = 0;
+    double cpuMicros = 0;  // user + system, of the process and the children it waited for
+    double pageFaults = 0;
+};
+
+// The medians of many runs of one program.
+struct Costs {
+    std::vector<double> wall, cpu, faults;
+
+    void Add(const Cost& cost) {
+        wall.push_back(cost.wallMicros);
+        cpu.push_back(cost.cpuMicros);
+        faults.push_back(cost.pageFaults);
+    }
+};
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-double TimedRun(const fgtest::ProgramRun& run) {
+double Micros(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); }
+
+// The benchmark's only children are the programs it runs, so the growth of its children's
+// usage over one run is that run's.
+Cost MeasuredRun(const fgtest::ProgramRun& run) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
     auto start = std::chrono::steady_clock::now();
     fgtest::ProgramResult result = fgtest::RunProgram(run);
     auto end = std::chrono::steady_clock::now();
+    getrusage(RUSAGE_CHILDREN, &after);
     if (result.exitStatus < 0) {
         std::fprintf(stderr, "%s did not exit normally: %s\n", run.program.c_str(), result.errors.c_str());
         std::exit(2);
     }
-    return std::chrono::duration<double, std::micro>(end - start).count();
+    return {std::chrono::duration<double, std::micro>(end - start).count(),
+            Micros(after.ru_utime) - Micros(before.ru_utime) + Micros(after.ru_stime) - Micros(before.ru_stime),
+            static_cast<double>((after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt))};
 }
 
 }  // namespace
@@ -44,7 +75,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [runs]\n", argv[0]);
         return 2;
     }
-    std::printf("%-32s %12s %12s %8s\n", "case", "formgate us", "floor us", "ratio");
+    std::printf("%-30s %27s %27s %20s %9s\n", "", "wall us: formgate C ratio", "cpu us: formgate C ratio",
+                "faults: formgate C", "C++/C");
     AcceptAllSmtpServer smtpServer;
     std::vector<BenchCase> cases = BenchCases();
     for (BenchCase& c : MailBenchCases(smtpServer.Port())) cases.push_back(std::move(c));
@@ -55,17 +87,21 @@ int main(int argc, char** argv) {
             std::filesystem::create_directories(std::filesystem::path(dir / path).parent_path());
             fgtest::WriteFile(dir / path, content);
         }
-        fgtest::ProgramRun formgate{fgtest::BinPath("formgate"), {}, c.environment, c.body, dir.Path()};
-        fgtest::ProgramRun floor{fgtest::BinPath("cgi_floor"), {}, c.environment, c.body, dir.Path()};
-        std::vector<double> formgateTimes, floorTimes;
+        auto runOf = [&](const char* name) {
+            return fgtest::ProgramRun{fgtest::BinPath(name), {}, c.environment, c.body, dir.Path()};
+        };
+        const fgtest::ProgramRun formgate = runOf("formgate"), cFloor = runOf("cgi_floor"), cxxFloor = runOf("cxx_floor");
+        Costs formgateCosts, cCosts, cxxCosts;
         for (int i = 0; i < runs; ++i) {
-            formgateTimes.push_back(TimedRun(formgate));
-            floorTimes.push_back(TimedRun(floor));
+            formgateCosts.Add(MeasuredRun(formgate));
+            cCosts.Add(MeasuredRun(cFloor));
+            cxxCosts.Add(MeasuredRun(cxxFloor));
         }
-        double formgateMedian = Median(formgateTimes);
-        double floorMedian = Median(floorTimes);
-        std::printf("%-32s %12.0f %12.0f %8.2f\n", c.name.c_str(), formgateMedian, floorMedian,
-                    formgateMedian / floorMedian);
+        double wall = Median(formgateCosts.wall), cWall = Median(cCosts.wall);
+        double cpu = Median(formgateCosts.cpu), cCpu = Median(cCosts.cpu);
+        std::printf("%-30s %10.0f %8.0f %7.2f %10.0f %8.0f %7.2f %11.0f %8.0f %9.2f\n", c.name.c_str(), wall, cWall,
+                    wall / cWall, cpu, cCpu, cpu / cCpu, Median(formgateCosts.faults), Median(cCosts.faults),
+                    Median(cxxCosts.wall) / cWall);
     }
     return 0;
 }
