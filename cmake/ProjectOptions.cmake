@@ -17,6 +17,42 @@ if(FG_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# A CGI program is started once per request, so its start-up is its cost (docs/performance.md).
+option(FG_STATIC_CXX_RUNTIME "Link formgate and its modules with the C++ runtime inside them" ON)
+
+# fg_lean_startup(target): links the C++ runtime into the program or module (no libstdc++ and
+# libgcc_s to map and relocate at every start; glibc stays shared, so modules can be opened),
+# drops libraries nothing calls into, and lets the linker optimise the symbol hash tables.
+function(fg_lean_startup target)
+  if(FG_STATIC_CXX_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  target_link_options(${target} PRIVATE -Wl,-O1 -Wl,--as-needed -Wl,--hash-style=gnu)
+endfunction()
+
+# fg_add_module(name SOURCES a.cpp ... LIBS lib ... [TEST_ONLY])
+# A module that formgate opens on first use (platform/loadable_module.h): `name.so` in the bin
+# directory, next to formgate, and installed next to it; with TEST_ONLY in the tests' directory and
+# not installed. Only its entry is exported; the C++ runtime and static libraries stay inside it.
+function(fg_add_module name)
+  cmake_parse_arguments(ARG "TEST_ONLY" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set(directory ${CMAKE_BINARY_DIR}/bin)
+  if(ARG_TEST_ONLY)
+    set(directory ${CMAKE_BINARY_DIR}/tests)
+  else()
+    set_property(GLOBAL APPEND PROPERTY FG_MODULES ${name})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${directory}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  if(NOT FG_SANITIZE)  # the sanitizers' runtime is the program's, so a module leaves it undefined
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
+  fg_lean_startup(${name})
+endfunction()
+
 # Adds every immediate sub-directory of the current source directory that has a CMakeLists.txt.
 macro(fg_add_subdirectories)
   file(GLOB _fg_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
