@@ -34,7 +34,7 @@ bool EnsureTrailingBackslash(std::string& text) {
     return true;
 }
 
-bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir) {
+bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir, ExtractResult*) {
     if (!EnsureTrailingBackslash(sourceDir) || !EnsureTrailingBackslash(targetDir)) return false;
     ExtractionHost& host = TheExtractionHost();
     if (host.progress != nullptr)
