@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kLeafInTempName = 200;  // keeps the temporary name within NAME_MAX
 constexpr int kTempNameTries = 100;
+constexpr int kFirstFreeDescriptor = 3;  // 0 would read as "skip the file" to the reader
 
 struct Staged {
     int fd;
@@ -103,7 +104,16 @@ int StageFile(const TargetTree& tree, const std::string& relative, const StageOp
     for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
         std::string temp = "." + leaf.substr(0, kLeafInTempName) + "." + std::to_string(getpid()) + "-" +
                            std::to_string(++serial) + ".part";
-        const int fd = openat(dir->Get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = openat(dir->Get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 && fd < kFirstFreeDescriptor) {
+            const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+            close(fd);
+            fd = moved;
+            if (fd < 0) {
+                unlinkat(dir->Get(), temp.c_str(), 0);
+                break;
+            }
+        }
         if (fd >= 0) {
             StagedFiles().push_back({fd, std::move(*dir), leaf, std::move(temp), options});
             return fd;

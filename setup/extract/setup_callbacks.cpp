@@ -29,7 +29,6 @@ int32_t SetupWrite(int32_t handle, const void* buffer, uint32_t count) {
     if (host.progress != nullptr)
         host.progress->SetProgress(nullptr, host.progress->Position() + count, ExtractProgressDialog::kUnchanged);
     PauseMilliseconds(WritePauseMs());
-    if (count == 0 && handle != -1) return 0;
     return cabposix::PosixWrite(handle, buffer, count);
 }
 

@@ -33,8 +33,11 @@ int32_t OpenTargetFile(const CabNotification& notification) {
     ExtractionHost& host = TheExtractionHost();
     const std::optional<std::string> path = cabposix::RelativePathOf(notification.name1);
     if (!path) {
-        StopAt(notification.name1, CABERR_USER_ABORT,
-               "the name " + std::string("'") + CabDisplayName(notification.name1) +
+        std::string stored = notification.name1;
+        for (char& c : stored)
+            if (c == '\\') c = '/';
+        StopAt(stored, CABERR_USER_ABORT,
+               "the name '" + CabDisplayName(notification.name1) +
                    "' is empty, absolute or has '..' parts, which would leave the target directory");
         return -1;
     }
