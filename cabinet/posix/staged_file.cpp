@@ -107,10 +107,12 @@ int StageFile(const TargetTree& tree, const std::string& relative, const StageOp
         int fd = openat(dir->Get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 && fd < kFirstFreeDescriptor) {
             const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
+            const int error = errno;
             close(fd);
             fd = moved;
             if (fd < 0) {
                 unlinkat(dir->Get(), temp.c_str(), 0);
+                errno = error;
                 break;
             }
         }
