@@ -27,8 +27,12 @@ int32_t CountFileBytes(int32_t type, CabNotification* notification) {
 void RecordReaderFailure(ExtractionHost& host, ExtractResult& result) {
     if (result.failure) return;
     int32_t code = host.readerError.code;
-    if (code == CABERR_USER_ABORT && host.nextCabinetError != 0) code = host.nextCabinetError;
-    result.failure = ExtractFailure{host.currentFile, code, CabErrorSentence(code)};
+    std::string reason = CabErrorSentence(code);
+    if (code == CABERR_USER_ABORT && host.nextCabinetError != 0) {
+        code = host.nextCabinetError;
+        reason = "the next cabinet '" + CabDisplayName(host.nextCabinet) + "' cannot be used: " + CabErrorSentence(code);
+    }
+    result.failure = ExtractFailure{host.currentFile, code, reason};
 }
 
 bool Walk(const std::string& cabinetName, const std::string& sourceDir, ExtractionHost& host, ExtractResult& result) {
@@ -68,10 +72,13 @@ bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std:
         return false;
     }
     ExtractionHost& host = TheExtractionHost();
+    // The installation sequence passes the host's own text; any other caller's directory is used alike.
+    if (&targetDir != &host.targetDir) host.targetDir = targetDir;
     if (host.progress != nullptr)
         host.progress->SetProgress(nullptr, ExtractProgressDialog::kUnchanged, host.extractTotalBytes);
     host.result = &outcome;
     host.currentFile.clear();
+    host.nextCabinet.clear();
     host.nextCabinetError = 0;
     const bool complete = Walk(cabinetName, sourceDir, host, outcome);
     outcome.complete = complete;

@@ -29,7 +29,8 @@ struct ExtractionHost {
     cabposix::TargetTree tree;                   // targetDir, open
     ExtractResult* result = nullptr;             // what the extraction leaves behind
     std::string currentFile;                     // the stored name ('/' for '\\') being written, "" between files
-    int32_t nextCabinetError = 0;                // why the next cabinet could not be opened
+    std::string nextCabinet;                     // the next cabinet last asked for
+    int32_t nextCabinetError = 0;                // why it could not be opened
 };
 
 ExtractionHost& TheExtractionHost();

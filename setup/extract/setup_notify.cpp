@@ -91,6 +91,7 @@ int32_t SetupNotify(int32_t type, CabNotification* notification) {
             return FinishFile(*notification);
         case NOTIFY_NEXT_CABINET:
             // Asking again after a failed attempt would never end.
+            TheExtractionHost().nextCabinet = notification->name1;
             TheExtractionHost().nextCabinetError = notification->error;
             return notification->error != 0 ? -1 : 1;
         default:
