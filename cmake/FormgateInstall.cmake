@@ -1,6 +1,8 @@
 # What `cmake --install` puts where, in the file system hierarchy's layout (with the prefix /usr,
 # as Debian's package uses it, the settings go to /etc and the variable data to /var):
 #   lib/cgi-bin/formgate            the CGI program, where Debian's web servers run CGI programs
+#   lib/formgate/*.so               the modules it opens on first use (not in cgi-bin, where a web
+#                                   server would run every file as a program)
 #   sbin/formgatectl, bin/cabtool   the administration program and the cabinet tool
 #   lib/formgate/setup, sbin/setup  the installer beside its two cabinets, and a link to it
 #   share/formgate/templates/       the answer-page templates (TEMPLATE_DIR), samples/ the forms
@@ -43,6 +45,20 @@ endif()")
   install(DIRECTORY DESTINATION ${FG_TEMP_DIR})
   add_dependencies(fg_installables formgate)
 endif()
+
+# formgate finds its modules next to itself or in the package's directory, by a path relative to
+# its own, so that an installed tree unpacked elsewhere (a package test) still finds them.
+get_property(fg_modules GLOBAL PROPERTY FG_MODULES)
+if(TARGET formgate_core)
+  file(RELATIVE_PATH fg_module_dir_from_program ${FG_CGI_DIR} ${FG_PKG_LIB_DIR})
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/formgate/base/module_directories.cpp
+    DIRECTORY ${CMAKE_SOURCE_DIR}/formgate
+    PROPERTIES COMPILE_DEFINITIONS FG_MODULE_DIR_FROM_PROGRAM="${fg_module_dir_from_program}")
+endif()
+foreach(module ${fg_modules})
+  install(TARGETS ${module} LIBRARY DESTINATION ${FG_PKG_LIB_DIR} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  add_dependencies(fg_installables ${module})
+endforeach()
 
 if(TARGET formgatectl)
   install(TARGETS formgatectl RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})

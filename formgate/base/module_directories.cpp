@@ -1,0 +1,16 @@
+#include "formgate/base/module_directories.h"
+
+#include "platform/directories.h"
+
+#ifndef FG_MODULE_DIR_FROM_PROGRAM
+#define FG_MODULE_DIR_FROM_PROGRAM "."
+#endif
+
+std::vector<std::string> ModuleDirectories() {
+    const std::string program = platform::ProgramDirectory();
+    if (program.empty()) return {};
+    std::vector<std::string> directories = {program};
+    const std::string installed = FG_MODULE_DIR_FROM_PROGRAM;
+    if (installed != ".") directories.push_back(program + "/" + installed);
+    return directories;
+}

@@ -1,0 +1,10 @@
+// Where formgate looks for the modules it opens on first use (platform/loadable_module.h): its
+// own directory first (the build tree, and an installation by setup, which puts them next to
+// the program), then the installation's module directory, given relative to the program's
+// directory, so that an installed tree still works when it is unpacked somewhere else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+std::vector<std::string> ModuleDirectories();
