@@ -5,7 +5,11 @@
 // faults of each process, and formgate's ratios to the C floor. Page faults do not depend on the
 // load; the processor time depends less on it than the wall clock.
 //
-// formgate_bench [runs]   (default 300 runs of each per case)
+// formgate_bench [runs [formgate]]   (default 300 runs of each per case, the built formgate)
+// formgate_bench --prepare DIR         writes each case without mail into DIR/case-N/, with a
+//                                      script `run` that starts a given command on that request,
+//                                      for counting instructions or page faults under a tool:
+//                                      DIR/case-1/run valgrind --tool=callgrind build/bin/formgate
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -67,12 +71,41 @@ Cost MeasuredRun(const fgtest::ProgramRun& run) {
             static_cast<double>((after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt))};
 }
 
+// The case's files in `dir`; a mail case would need the benchmark's own SMTP server.
+void WriteCaseFiles(const BenchCase& c, const std::string& dir) {
+    if (c.ini) fgtest::WriteFile(dir + "/QUILPT.ini", *c.ini);
+    for (const auto& [path, content] : c.files) {
+        std::filesystem::create_directories(std::filesystem::path(dir + "/" + path).parent_path());
+        fgtest::WriteFile(dir + "/" + path, content);
+    }
+}
+
+int Prepare(const std::string& root) {
+    int number = 0;
+    for (const BenchCase& c : BenchCases()) {
+        const std::string dir = root + "/case-" + std::to_string(++number);
+        std::filesystem::create_directories(dir);
+        WriteCaseFiles(c, dir);
+        fgtest::WriteFile(dir + "/body", c.body);
+        std::string script = "#!/bin/sh\n# " + c.name + ": run COMMAND... starts the command on this request.\n" +
+                             "cd \"$(dirname \"$0\")\" && exec env -i";
+        for (const std::string& variable : c.environment) script += " '" + variable + "'";
+        script += " \"$@\" < body\n";
+        fgtest::WriteFile(dir + "/run", script);
+        std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
+        std::printf("%s/run: %s\n", dir.c_str(), c.name.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--prepare") return Prepare(argv[2]);
     int runs = argc > 1 ? std::atoi(argv[1]) : 300;
-    if (runs <= 0) {
-        std::fprintf(stderr, "usage: %s [runs]\n", argv[0]);
+    const std::string formgateProgram = argc > 2 ? argv[2] : fgtest::BinPath("formgate");
+    if (runs <= 0 || argc > 3) {
+        std::fprintf(stderr, "usage: %s [runs [formgate]] | --prepare DIR\n", argv[0]);
         return 2;
     }
     std::printf("%-30s %27s %27s %20s %9s\n", "", "wall us: formgate C ratio", "cpu us: formgate C ratio",
@@ -82,15 +115,12 @@ int main(int argc, char** argv) {
     for (BenchCase& c : MailBenchCases(smtpServer.Port())) cases.push_back(std::move(c));
     for (const BenchCase& c : cases) {
         fgtest::TempDir dir;
-        if (c.ini) fgtest::WriteFile(dir / "QUILPT.ini", *c.ini);
-        for (const auto& [path, content] : c.files) {
-            std::filesystem::create_directories(std::filesystem::path(dir / path).parent_path());
-            fgtest::WriteFile(dir / path, content);
-        }
-        auto runOf = [&](const char* name) {
-            return fgtest::ProgramRun{fgtest::BinPath(name), {}, c.environment, c.body, dir.Path()};
+        WriteCaseFiles(c, dir.Path());
+        auto runOf = [&](const std::string& program) {
+            return fgtest::ProgramRun{program, {}, c.environment, c.body, dir.Path()};
         };
-        const fgtest::ProgramRun formgate = runOf("formgate"), cFloor = runOf("cgi_floor"), cxxFloor = runOf("cxx_floor");
+        const fgtest::ProgramRun formgate = runOf(formgateProgram), cFloor = runOf(fgtest::BinPath("cgi_floor")),
+                                 cxxFloor = runOf(fgtest::BinPath("cxx_floor"));
         Costs formgateCosts, cCosts, cxxCosts;
         for (int i = 0; i < runs; ++i) {
             formgateCosts.Add(MeasuredRun(formgate));
