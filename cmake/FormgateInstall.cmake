@@ -49,12 +49,10 @@ endif()
 # formgate finds its modules next to itself or in the package's directory, by a path relative to
 # its own, so that an installed tree unpacked elsewhere (a package test) still finds them.
 get_property(fg_modules GLOBAL PROPERTY FG_MODULES)
-if(TARGET formgate_core)
-  file(RELATIVE_PATH fg_module_dir_from_program ${FG_CGI_DIR} ${FG_PKG_LIB_DIR})
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/formgate/base/module_directories.cpp
-    DIRECTORY ${CMAKE_SOURCE_DIR}/formgate
-    PROPERTIES COMPILE_DEFINITIONS FG_MODULE_DIR_FROM_PROGRAM="${fg_module_dir_from_program}")
-endif()
+file(RELATIVE_PATH fg_module_dir_from_program ${FG_CGI_DIR} ${FG_PKG_LIB_DIR})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/module_directories.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/platform
+  PROPERTIES COMPILE_DEFINITIONS FG_MODULE_DIR_FROM_PROGRAM="${fg_module_dir_from_program}")
 foreach(module ${fg_modules})
   install(TARGETS ${module} LIBRARY DESTINATION ${FG_PKG_LIB_DIR} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   add_dependencies(fg_installables ${module})

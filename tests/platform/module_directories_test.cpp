@@ -1,4 +1,4 @@
-#include "formgate/base/module_directories.h"
+#include "platform/module_directories.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace {
 
 TEST(ModuleDirectories, TheProgramsOwnThenTheInstalledOnesBesideIt) {
-    std::vector<std::string> directories = ModuleDirectories();
+    std::vector<std::string> directories = platform::ModuleDirectories();
     ASSERT_EQ(directories.size(), 2u);
     EXPECT_EQ(directories[0], platform::ProgramDirectory());
     // Installed, the CGI program sits in lib/cgi-bin and its modules in lib/formgate.

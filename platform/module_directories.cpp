@@ -1,4 +1,4 @@
-#include "formgate/base/module_directories.h"
+#include "platform/module_directories.h"
 
 #include "platform/directories.h"
 
@@ -6,11 +6,15 @@
 #define FG_MODULE_DIR_FROM_PROGRAM "."
 #endif
 
+namespace platform {
+
 std::vector<std::string> ModuleDirectories() {
-    const std::string program = platform::ProgramDirectory();
+    const std::string program = ProgramDirectory();
     if (program.empty()) return {};
     std::vector<std::string> directories = {program};
     const std::string installed = FG_MODULE_DIR_FROM_PROGRAM;
     if (installed != ".") directories.push_back(program + "/" + installed);
     return directories;
 }
+
+}  // namespace platform
