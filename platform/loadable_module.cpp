@@ -51,7 +51,7 @@ const void* OpenModuleInterface(std::string_view fileName, const std::vector<std
         return table;
     }
     error = "the module " + std::string(fileName) + " is not installed (looked in " + JoinedDirectories(directories) +
-            "): install it next to the program";
+            "): install it in one of these directories, from the same build as the program";
     return nullptr;
 }
 
