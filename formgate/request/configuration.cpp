@@ -65,6 +65,13 @@ void ApplyConfiguration(const std::string& iniPath, const std::string& currentDi
     settings.allowedReferrers = text("Referers", "");
     settings.defaultRecipient = text("DefaultRecipient", "");
     settings.allowedRecipients = text("AllowedRecipients", "");
+    job.securitySetting = text("SMTP_Security", "none");
+    job.security = ParseSmtpSecurity(job.securitySetting);
+    job.smtpUser = text("SMTP_User", "");
+    job.smtpPasswordFile = text("SMTP_PasswordFile", "");
+    job.caFile = text("CAFile", "");
+    std::string heloName = text("HeloName", "");
+    if (!heloName.empty()) job.heloName = heloName;
 
     if (!request.HasFormValue("EMAIL") && request.HasFormValue("DEFAULTEMAIL")) {
         request.SetFormValue("EMAIL", request.GetFormValue("DEFAULTEMAIL"));
