@@ -59,15 +59,28 @@ std::string TimeText(const ASN1_TIME* time) {
     return text;
 }
 
-void DescribePeer(const SSL* ssl, HandshakeReport& report) {
+void DescribeCertificate(const X509* certificate, PeerCertificate& described) {
+    described.subject = NameText(X509_get_subject_name(certificate));
+    described.issuer = NameText(X509_get_issuer_name(certificate));
+    described.notAfter = TimeText(X509_get0_notAfter(certificate));
+}
+
+// Notes the server's own certificate while OpenSSL checks it, so that a certificate that fails
+// can still be named; OpenSSL's verdict stands as it is.
+int NoteCertificate(int verdict, X509_STORE_CTX* store) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* report = ssl != nullptr ? static_cast<HandshakeReport*>(SSL_get_app_data(ssl)) : nullptr;
+    const X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (report != nullptr && leaf != nullptr && report->certificate.subject.empty()) {
+        DescribeCertificate(leaf, report->certificate);
+    }
+    return verdict;
+}
+
+void DescribeSession(const SSL* ssl, HandshakeReport& report) {
     report.protocol = SSL_get_version(ssl);
     const char* cipher = SSL_get_cipher_name(ssl);
     report.cipher = cipher != nullptr ? cipher : "";
-    const X509* certificate = SSL_get0_peer_certificate(ssl);
-    if (certificate == nullptr) return;
-    report.certificate.subject = NameText(X509_get_subject_name(certificate));
-    report.certificate.issuer = NameText(X509_get_issuer_name(certificate));
-    report.certificate.notAfter = TimeText(X509_get0_notAfter(certificate));
 }
 
 bool IsAddressLiteral(const std::string& host) {
@@ -85,7 +98,6 @@ UniqueContext MakeContext(const ClientOptions& options, HandshakeReport& report)
     // An end of the connection without close_notify reads as a closed connection; the reply
     // reader takes that as a negative reply, so nothing truncated is ever taken for a success.
     SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
     bool loaded = options.caFile.empty() ? SSL_CTX_set_default_verify_paths(context.get()) == 1
                                          : SSL_CTX_load_verify_file(context.get(), options.caFile.c_str()) == 1;
     if (!loaded) {
@@ -145,6 +157,8 @@ std::unique_ptr<ClientSession> StartClientSession(int fd, const ClientOptions& o
         return nullptr;
     }
     SSL_set_bio(ssl.get(), bio, bio);
+    SSL_set_app_data(ssl.get(), &report);
+    SSL_set_verify(ssl.get(), SSL_VERIFY_PEER, NoteCertificate);
     // Without a host to check, OpenSSL would accept a trusted certificate for any name. An
     // address is checked against the certificate's addresses and is never sent as SNI.
     bool named = IsAddressLiteral(options.host)
@@ -155,14 +169,15 @@ std::unique_ptr<ClientSession> StartClientSession(int fd, const ClientOptions& o
         Fail(report, HandshakeFailure::kHandshake, QueuedError("the host name cannot be checked"));
         return nullptr;
     }
-    if (SSL_connect(ssl.get()) == 1) {
-        DescribePeer(ssl.get(), report);
+    bool connected = SSL_connect(ssl.get()) == 1;
+    SSL_set_app_data(ssl.get(), nullptr);
+    if (connected) {
+        DescribeSession(ssl.get(), report);
         ERR_clear_error();
         return std::make_unique<OpenSslSession>(std::move(context), std::move(ssl));
     }
     long verify = SSL_get_verify_result(ssl.get());
     std::string reason = QueuedError("the connection was closed during the handshake");
-    DescribePeer(ssl.get(), report);
     if (verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH) {
         report.failure = HandshakeFailure::kOtherName;
         report.reason = X509_verify_cert_error_string(verify);
