@@ -70,12 +70,16 @@ void SplitHostPort(std::string_view setting, int defaultPort, std::string& host,
     port = parsed;
 }
 
+void ServerHostPort(const MailJob& job, std::string& host, int& port) {
+    SplitHostPort(job.smtpHost, job.security == SmtpSecurity::kTls ? kImplicitTlsPort : job.smtpPort, host, port);
+}
+
 int ConnectToServer(const MailJob& job, ServerConnection& connection, std::chrono::milliseconds pollStep) {
     RefuseUnknownSecurity(job);
     Password password = job.smtpUser.empty() ? Password() : ReadPasswordFile(job);
     std::string host;
     int port = 0;
-    SplitHostPort(job.smtpHost, job.security == SmtpSecurity::kTls ? kImplicitTlsPort : job.smtpPort, host, port);
+    ServerHostPort(job, host, port);
     WriteLog(job, kLogProgress, "Connecting to Mail Server (%s)...\n", host.c_str());
     ShowStatus(job, "Connecting to Mail Server");
     std::vector<platform::IpAddress> addresses = ServerAddresses(job, host);

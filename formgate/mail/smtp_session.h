@@ -26,6 +26,9 @@ inline constexpr int kImplicitTlsPort = 465;
 // whole text is the host.
 void SplitHostPort(std::string_view setting, int defaultPort, std::string& host, int& port);
 
+// The server's host and port as the job names them (465 for SMTP_Security=tls without a port).
+void ServerHostPort(const MailJob& job, std::string& host, int& port);
+
 // The worker's body: the exit code of the whole conversation (1 sent, 2 to 5 failures).
 int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, platform::StopSignal& stop,
                    const MailTiming& timing);

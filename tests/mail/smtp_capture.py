@@ -76,7 +76,7 @@ def free_port(family, host):
 
 def main():
     warnings.filterwarnings("ignore")
-    logging.disable(logging.WARNING)
+    logging.disable(logging.CRITICAL)
     parser = argparse.ArgumentParser()
     parser.add_argument("directory")
     parser.add_argument("--host", default="127.0.0.1")
