@@ -3,15 +3,16 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/esmtp_opening.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/mail/server_connect.h"
@@ -21,8 +22,11 @@
 #include "formgate/mail/worker_exit.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/request/settings.h"
+#include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/init_file_search.h"
+#include "platform/profile.h"
 #include "platform/temp_file.h"
 
 namespace {
@@ -50,6 +54,72 @@ std::string ReadText(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// ---- The settings ----
+
+// How many single-letter edits (any letter case) turn a into b.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            bool same = platform::EqualsIgnoreCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known key an unknown one is most likely a typo of, or nullptr.
+const KnownSetting* LikelyMeant(std::string_view key) {
+    const KnownSetting* best = nullptr;
+    std::size_t bestDistance = 3;  // more edits than two: no guess
+    for (const KnownSetting& known : KnownSettings()) {
+        std::size_t distance = EditDistance(key, known.name);
+        if (distance < bestDistance) {
+            best = &known;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Every known key with the value formgate uses, then each key of the file formgate ignores.
+void ReportSettings(const std::string& iniPath) {
+    std::vector<platform::ProfileEntry> entries;
+    if (!iniPath.empty()) entries = platform::ReadProfileSection(iniPath, kIniSection);
+    std::printf("Settings of [%s]:\n", kIniSection);
+    for (const KnownSetting& known : KnownSettings()) {
+        auto given = std::find_if(entries.begin(), entries.end(), [&](const platform::ProfileEntry& entry) {
+            return platform::EqualsIgnoreCase(entry.key, known.name);
+        });
+        if (given != entries.end()) {
+            std::printf("  %-18s = %s\n", std::string(known.name).c_str(), given->value.c_str());
+        } else {
+            std::printf("  %-18s = %s (not set: the default)\n", std::string(known.name).c_str(),
+                        std::string(known.fallback).c_str());
+        }
+    }
+    std::vector<std::string> seen;
+    for (const platform::ProfileEntry& entry : entries) {
+        bool again = std::any_of(seen.begin(), seen.end(), [&](const std::string& key) {
+            return platform::EqualsIgnoreCase(key, entry.key);
+        });
+        seen.push_back(entry.key);
+        if (FindKnownSetting(entry.key) != nullptr) {
+            if (again) std::printf("  %s is given again; formgate uses the first one.\n", entry.key.c_str());
+            continue;
+        }
+        const KnownSetting* meant = LikelyMeant(entry.key);
+        std::printf("  UNKNOWN KEY %s = %s: formgate ignores it%s%s%s\n", entry.key.c_str(), entry.value.c_str(),
+                    meant != nullptr ? " (did you mean " : "", meant != nullptr ? std::string(meant->name).c_str() : "",
+                    meant != nullptr ? "?)" : "");
+    }
 }
 
 // ---- Files formgate writes ----
@@ -247,6 +317,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
     CgiRequest request;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
 
+    ReportSettings(iniPath);
     bool filesOk = ReportFiles(iniPath, job, settings);
     bool mailOk = ReportMailPath(job, options.sendTo);
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");

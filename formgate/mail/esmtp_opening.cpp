@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/server_connection.h"
 #include "formgate/mail/smtp_capabilities.h"
 #include "formgate/mail/smtp_command.h"

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/mail_timing.h"
 #include "formgate/mail/socket_connection.h"
 #include "formgate/mail/worker_exit.h"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/text.h"
 #include "platform/ascii.h"
 
 namespace {

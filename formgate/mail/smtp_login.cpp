@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/base64.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
 #include "formgate/mail/smtp_capabilities.h"
 #include "formgate/mail/smtp_command.h"
 #include "formgate/mail/smtp_reply.h"

@@ -2,11 +2,13 @@
 
 #include <charconv>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/envelope.h"
 #include "formgate/mail/esmtp_opening.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
 #include "formgate/mail/server_connect.h"
 #include "formgate/mail/server_connection.h"
@@ -144,7 +146,8 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
                    const MailTiming& timing) {
     try {
         std::string sender;
-        PrepareEnvelope(job, sender);
+        const HeaderFile header = ReadHeaderFile(job.headerFile);  // once per send
+        PrepareEnvelope(job, header, sender);
         ServerConnection server(stop, timing.replyIdleStep);
         ConnectToServer(job, server, timing.connectPollStep);
         SmtpConnection& connection = server.Current();
@@ -154,7 +157,7 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
             WriteLog(job, kLogFailure, "No valid recipients.\n");
             return kWorkerFailed;
         }
-        SendMessageData(job, connection, attachments);
+        SendMessageData(job, header, connection, attachments);
         SendCommand(connection, "QUIT\r\n");
         ReadReply(job, connection);
         server.Shutdown();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/smtp_capabilities.h"
 #include "formgate/mail/smtp_reply.h"
 #include "tests/mail/memory_connection.h"

@@ -94,8 +94,11 @@ TEST(FormgatectlCheck, NamesTheStepThatFails) {
           "Password file (/nonexistent/password) cannot be read: No such file or directory\n"}},
         {"nothing listening", {}, "SMTP=127.0.0.1:" + std::to_string(refusing.Port()) + "\n", 1,
          {"Result: FAILED at step \"connect\":\n", "-- ERROR 111\n"}},
-        {"a plain relay on loopback", {}, "SMTP=127.0.0.1:%PORT%\nSMTP_User=\n", 0,
-         {"greeting and HELO  ok\n", "Result: the mail path works.\n"}},
+        {"a plain relay on loopback, with a typo", {}, "SMTP=127.0.0.1:%PORT%\nSMTP_User=\nReferer=x.org\n", 0,
+         {"  SMTP               = 127.0.0.1:", "  Referers           =  (not set: the default)\n",
+          "  UNKNOWN KEY Referer = x.org: formgate ignores it (did you mean Referers?)\n",
+          "  SMTP_User is given again; formgate uses the first one.\n", "greeting and HELO  ok\n",
+          "Result: the mail path works.\n"}},
         {"an unknown host", {}, "SMTP=bad..host\n", 1,
          {"Result: FAILED at step \"resolution\":\n", "Server name (bad..host) could not be resolved.\n"}},
     };

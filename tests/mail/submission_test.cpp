@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/server_connect.h"
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/socket_connection.h"
