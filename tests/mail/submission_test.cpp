@@ -8,7 +8,10 @@
 #include <chrono>
 
 #include "formgate/base/mail_job.h"
+#include "formgate/mail/esmtp_opening.h"
 #include "formgate/mail/server_connect.h"
+#include "formgate/mail/server_connection.h"
+#include "formgate/mail/smtp_login.h"
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/socket_connection.h"
 #include "formgate/mail/worker_exit.h"
@@ -172,6 +175,59 @@ TEST(Submission, WithoutTheNewSettingsTheConversationSaysHelo) {
     std::vector<std::string> commands = server.Commands();
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands[0], "HELO forms.example.org");
+}
+
+// The opening after the greeting, against a scripted server reached on loopback but taken for
+// the address the case names.
+TEST(OpenSubmission, RefusalsBeforeTheLoginAndTheHeloFallback) {
+    struct Case {
+        const char* title;
+        std::vector<ServerRule> rules;
+        SmtpSecurity security;
+        std::string user;
+        const char* address;  // the server's address as the opening sees it
+        int code;
+        std::string logEntry;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"a login without TLS to a host elsewhere", {{"EHLO", "250-x\r\n250 AUTH PLAIN LOGIN\r\n"}}, SmtpSecurity::kNone,
+         kUser, "192.0.2.7", kWorkerFailed,
+         "Login to the mail server (mail.example.org) refused: without TLS the password would go out readable; set "
+         "SMTP_Security=starttls or tls.\n",
+         {"EHLO forms.example.org"}},
+        {"no mechanism the client knows", {{"EHLO", "250-x\r\n250 AUTH CRAM-MD5\r\n"}}, SmtpSecurity::kNone, kUser,
+         "127.0.0.1", kWorkerFailed,
+         "Mail server (mail.example.org) offers neither AUTH PLAIN nor AUTH LOGIN for the login of user [site@y.org].\n",
+         {"EHLO forms.example.org"}},
+        {"EHLO refused before a login", {{"EHLO", "502 no\r\n"}}, SmtpSecurity::kNone, kUser, "127.0.0.1", kWorkerFailed,
+         "Mail server (mail.example.org) refused EHLO, which STARTTLS and the login need.\n", {"EHLO forms.example.org"}},
+        {"EHLO refused where nothing needs it: HELO", {{"EHLO", "502 no\r\n"}}, SmtpSecurity::kTls, "", "127.0.0.1", 0,
+         "Sending: HELO forms.example.org\n", {"EHLO forms.example.org", "HELO forms.example.org"}},
+    };
+    for (const Case& c : cases) {
+        ScriptedSmtpServer server("220 ready\r\n", c.rules);
+        MailTestJob t;
+        t.job.heloName = "forms.example.org";
+        t.job.security = c.security;
+        t.job.smtpUser = c.user;
+        platform::StopSignal stop;
+        ServerConnection connection(stop, std::chrono::milliseconds(0));
+        platform::IpAddress loopback;
+        platform::IpAddress seen;
+        ASSERT_TRUE(platform::ParseAddressLiteral("127.0.0.1", &loopback) && platform::ParseAddressLiteral(c.address, &seen));
+        Password password(kPassword);
+        int code = WorkerExitCodeOf([&] {
+            ConnectToAddresses(t.job, connection.Plain(), "mail.example.org", server.Port(), {loopback},
+                               std::chrono::milliseconds(25));
+            ReadReply(t.job, connection.Current());
+            OpenSubmission(t.job, connection, "mail.example.org", seen, password);
+        });
+        connection.Shutdown();
+        EXPECT_EQ(code, c.code) << c.title << "\n" << t.Log();
+        EXPECT_NE(t.Log().find(c.logEntry), std::string::npos) << c.title << "\n" << t.Log();
+        EXPECT_EQ(server.Commands(), c.commands) << c.title;
+    }
 }
 
 TEST(ServerAddresses, AnUnansweringFirstAddressLeavesTimeForTheNext) {
