@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/mail/form_site.h"
 #include "tests/mail/real_smtp_server.h"
 #include "tests/mail/test_certificates.h"
 #include "tests/support/file_io.h"
-#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,28 +29,23 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// A site directory whose QUILPT.ini sends to `smtp` with the given further settings.
-fgtest::ProgramRun SiteRun(const fgtest::TempDir& site, const std::string& smtp, const std::string& settings) {
-    fgtest::WriteFile(site / "QUILPT.ini", "[Quillpost]\nSMTP=" + smtp + "\nLOGFILE=bench.log\nLOG_LEVEL=1\n" +
-                                               "DefaultRecipient=desk@example.com\n" + settings);
-    std::string body = "EMAIL=ann%40example.com&SUBJECT=Order";
-    for (int i = 1; i <= 20; ++i) body += "&field" + std::to_string(i) + "=value+number+" + std::to_string(i);
-    fgtest::ProgramRun run;
-    run.program = fgtest::BinPath("formgate");
-    run.environment = {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
-                       "CONTENT_LENGTH=" + std::to_string(body.size()), "PATH=/usr/bin:/bin"};
-    run.input = body;
-    run.workingDirectory = site.Path();
-    return run;
+const std::vector<std::pair<std::string, std::string>>& Form() {
+    static const std::vector<std::pair<std::string, std::string>> form = [] {
+        std::vector<std::pair<std::string, std::string>> fields = {
+            {"EMAIL", "ann@example.com"}, {"RECIPIENT", "desk@y.org"}, {"SUBJECT", "Order"}};
+        for (int i = 1; i <= 20; ++i) fields.emplace_back("field" + std::to_string(i), "value number " + std::to_string(i));
+        return fields;
+    }();
+    return form;
 }
 
-double TimedRun(const fgtest::ProgramRun& run) {
+// One whole submission of the form; its time in microseconds.
+double TimedRun(const FormSite& site) {
     auto start = std::chrono::steady_clock::now();
-    fgtest::ProgramResult result = fgtest::RunProgram(run);
+    fgtest::ProgramResult result = site.Post(Form());
     double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     if (result.output.find("Form Sent Successfully") == std::string::npos) {
-        std::fprintf(stderr, "a submission failed in %s:\n%s\n", run.workingDirectory.c_str(),
-                     fgtest::ReadFile(run.workingDirectory + "/bench.log").c_str());
+        std::fprintf(stderr, "a submission failed:\n%s\n", site.Log().c_str());
         std::exit(2);
     }
     return micros;
@@ -62,16 +58,15 @@ int main(int argc, char** argv) {
     RealSmtpServer plainServer;
     RealSmtpServer tlsServer({"--cert", TestCertificate("server.pem"), "--key", TestCertificate("server.key"),
                               "--require-starttls", "--user", kUser, "--password", kPassword});
-    fgtest::TempDir plainSite;
-    fgtest::TempDir tlsSite;
-    std::string passwordFile = tlsSite / "password";
+    fgtest::TempDir secrets;
+    std::string passwordFile = secrets / "password";
     fgtest::WriteFile(passwordFile, std::string(kPassword) + "\n");
     chmod(passwordFile.c_str(), 0600);
-    fgtest::ProgramRun plain = SiteRun(plainSite, "127.0.0.1:" + std::to_string(plainServer.Port()), "");
-    fgtest::ProgramRun secure =
-        SiteRun(tlsSite, "localhost:" + std::to_string(tlsServer.Port()),
-                "SMTP_Security=starttls\nSMTP_User=" + std::string(kUser) + "\nSMTP_PasswordFile=" + passwordFile +
-                    "\nCAFile=" + TestCertificate("ca.pem") + "\n");
+    const std::string quiet = "LOG_LEVEL=1\n";
+    FormSite plain("127.0.0.1:" + std::to_string(plainServer.Port()), quiet);
+    FormSite secure("localhost:" + std::to_string(tlsServer.Port()),
+                    quiet + "SMTP_Security=starttls\nSMTP_User=" + kUser + "\nSMTP_PasswordFile=" + passwordFile +
+                        "\nCAFile=" + TestCertificate("ca.pem") + "\n");
 
     std::vector<double> plainTimes;
     std::vector<double> tlsTimes;

@@ -30,12 +30,11 @@ FormSite::FormSite(const std::string& smtp, const std::string& moreSettings) { W
 
 void FormSite::WriteIni(const std::string& smtp, const std::string& tempDirectory, const std::string& pgpDirectory,
                         const std::string& moreSettings) const {
-    fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\nSMTP=" + smtp + "\nTEMP=" +
+    fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\n" + moreSettings + "SMTP=" + smtp + "\nTEMP=" +
                                                (tempDirectory.empty() ? dir_.Path() : tempDirectory) +
                                                "\nLOGFILE=" + (dir_ / "formgate.log") +
                                                "\nLOG_LEVEL=15\nAllowedRecipients=@y.org\nPGP_Path=" +
-                                               (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n" +
-                                               moreSettings);
+                                               (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n");
 }
 
 fgtest::ProgramResult FormSite::Post(const std::vector<std::pair<std::string, std::string>>& fields) const {

@@ -13,7 +13,8 @@ class FormSite {
 public:
     // SMTP=127.0.0.1:port and a PGP directory.
     explicit FormSite(int smtpPort, const std::string& pgpDirectory = "", const std::string& tempDirectory = "");
-    // SMTP=smtp and further lines of section [Quillpost] (each ending in a line end).
+    // SMTP=smtp and further lines of section [Quillpost] (each ending in a line end); they come
+    // first, so they win over the keys above (the first of two equal keys counts).
     FormSite(const std::string& smtp, const std::string& moreSettings);
 
     fgtest::ProgramResult Post(const std::vector<std::pair<std::string, std::string>>& fields) const;
