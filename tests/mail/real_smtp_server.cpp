@@ -76,3 +76,5 @@ std::string RealSmtpServer::Record(int number) const {
 }
 
 std::string RealSmtpServer::Logins() const { return fgtest::ReadFile(dir_ / "logins.jsonl"); }
+
+std::string RealSmtpServer::ServerNames() const { return fgtest::ReadFile(dir_ / "server-names.txt"); }

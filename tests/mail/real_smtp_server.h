@@ -25,6 +25,8 @@ public:
     std::string Record(int number) const;
     // The login attempts the server saw (JSON), "" when there were none.
     std::string Logins() const;
+    // The server name (SNI) of each TLS handshake, one a line ("None" when none was sent).
+    std::string ServerNames() const;
 
 private:
     fgtest::TempDir dir_;

@@ -4,8 +4,8 @@ file (envelope sender, recipients, content, whether it came inside TLS and who h
 the directory given. With --cert and --key it offers STARTTLS (and requires it with
 --require-starttls) or, with --implicit-tls, speaks TLS from the first byte; with --user and
 --password it requires a login, checked by an authenticator of the tests' own, and notes every
-login attempt in logins.jsonl. Prints its port on standard output once it listens and runs until
-it is killed."""
+login attempt in logins.jsonl; every TLS server name (SNI) asked for goes to server-names.txt.
+Prints its port on standard output once it listens and runs until it is killed."""
 import argparse
 import json
 import logging
@@ -93,6 +93,12 @@ def main():
     if args.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
+
+        def note_server_name(connection, name, _context):
+            with open(os.path.join(args.directory, "server-names.txt"), "a") as out:
+                out.write("%s\n" % name)
+
+        context.sni_callback = note_server_name
         if args.implicit_tls:
             options["ssl_context"] = context
         else:

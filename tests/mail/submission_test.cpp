@@ -115,6 +115,11 @@ TEST(Submission, TlsAndLoginCasesAgainstARealServer) {
             bool tls = c.security != "none";
             EXPECT_NE(server.Record(1).find(tls ? "\"tls\": true" : "\"tls\": false"), std::string::npos) << c.title;
             EXPECT_NE(server.Record(1).find("\"login\": \"site@y.org\""), std::string::npos) << c.title;
+            // A name goes out as SNI, an address never does (the last handshake is formgate's; an
+            // implicit-TLS server tries its own first).
+            std::string names = "\n" + server.ServerNames();
+            if (tls) EXPECT_TRUE(names.ends_with(c.host == "localhost" ? "\nlocalhost\n" : "\nNone\n"))
+                << c.title << ": " << names;
         } else {
             EXPECT_NE(result.output.find("Error Sending Email!"), std::string::npos) << c.title << result.output;
             EXPECT_EQ(log.find("Sending: AUTH") != std::string::npos, c.loginTried) << c.title;
