@@ -18,7 +18,7 @@ namespace {
     EndWorker(kWorkerFailed);
 }
 
-// EHLO; the server's extensions, or nullopt-like false when it refuses EHLO.
+// EHLO and the server's extensions; false when the server refuses EHLO.
 bool SayEhlo(const MailJob& job, SmtpConnection& connection, SmtpCapabilities& capabilities) {
     WriteLog(job, kLogProgress, "Sending: EHLO %s\n", job.heloName.c_str());
     SendCommand(connection, "EHLO %s\r\n", job.heloName.c_str());

@@ -4,6 +4,7 @@
 // wiped from the memory that holds it here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct MailJob;

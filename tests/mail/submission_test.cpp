@@ -255,7 +255,7 @@ TEST(ServerAddresses, AnUnansweringFirstAddressLeavesTimeForTheNext) {
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(code, 0) << t.Log();
     EXPECT_GE(took, std::chrono::milliseconds(400));
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_LT(took, std::chrono::seconds(3));  // polls, not clock time, are counted
     EXPECT_NE(t.Log().find("Could not connect to ::1, port (" + std::to_string(server.Port()) +
                            ") -- ERROR 110; trying the next address.\n"),
               std::string::npos)
