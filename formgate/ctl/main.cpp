@@ -1,18 +1,31 @@
 // formgatectl: the administration program of formgate (formgate itself takes no arguments). The
-// first argument names the command; each command lives in a file of its own.
+// first argument names the command; each command lives in a file of its own and a line of
+// kCommands below.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formgate/ctl/check.h"
 
 namespace {
 
+struct Command {
+    std::string_view name;
+    int (*run)(const std::vector<std::string>& arguments);
+    const char* usage;  // its arguments and what it does
+};
+
+constexpr Command kCommands[] = {
+    {"check", RunCheck,
+     "check [--ini FILE] [--send-to ADDRESS]\n"
+     "      shows the settings formgate reads, whether its files are writable, and tries the\n"
+     "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
+};
+
 int Usage() {
-    std::fputs("usage: formgatectl check [--ini FILE] [--send-to ADDRESS]\n"
-               "  check   shows the settings formgate reads, whether its files are writable,\n"
-               "          and tries the mail path step by step (with --send-to, a test mail)\n",
-               stderr);
+    std::fputs("usage: formgatectl COMMAND [ARGUMENTS]\n", stderr);
+    for (const Command& command : kCommands) std::fprintf(stderr, "  formgatectl %s\n", command.usage);
     return 2;
 }
 
@@ -20,9 +33,10 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
-    std::string command = argv[1];
-    std::vector<std::string> arguments(argv + 2, argv + argc);
-    if (command == "check") return RunCheck(arguments);
-    std::fprintf(stderr, "formgatectl: unknown command '%s'\n", command.c_str());
+    std::string_view name = argv[1];
+    for (const Command& command : kCommands) {
+        if (command.name == name) return command.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "formgatectl: unknown command '%s'\n", argv[1]);
     return Usage();
 }

@@ -6,6 +6,7 @@
 
 #include "tests/mail/real_smtp_server.h"
 #include "tests/mail/refusing_port.h"
+#include "tests/mail/scripted_smtp_server.h"
 #include "tests/mail/test_certificates.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
@@ -72,6 +73,9 @@ TEST(FormgatectlCheck, NamesTheStepThatFails) {
          {"resolution         localhost -> 127.0.0.1\n", "EHLO capabilities: ", "STARTTLS",
           "TLS: TLSv1.3", "certificate subject [CN = localhost], issuer [CN = Formgate Test CA], valid until ",
           "names localhost", "login              Logged in as [site@y.org]\n", "Result: the mail path works.\n"}},
+        {"a server with AUTH LOGIN only", TlsServer("server", {"--login-only"}),
+         "SMTP=localhost:%PORT%\nSMTP_Security=starttls\n", 0,
+         {"AUTH LOGIN, HELP\n", "login              Logged in as [site@y.org]\n", "Result: the mail path works.\n"}},
         {"implicit TLS", TlsServer("server", {"--implicit-tls"}), "SMTP=localhost:%PORT%\nSMTP_Security=tls\n", 0,
          {"TLS                TLS: TLSv1.3", "Result: the mail path works.\n"}},
         {"an IPv6 server", TlsServer("server", {"--require-starttls", "--host", "::1"}),
@@ -114,6 +118,18 @@ TEST(FormgatectlCheck, NamesTheStepThatFails) {
         EXPECT_EQ(run.result.output.find(kPassword), std::string::npos) << c.title;
         EXPECT_EQ(server.MessageCount(), 0) << c.title << ": check without --send-to sends no mail";
     }
+}
+
+TEST(FormgatectlCheck, AReplyInjectedAfterStartTlsIsNamed) {
+    ScriptedSmtpServer server("220 ready\r\n", {{"EHLO", "250-scripted\r\n250 STARTTLS\r\n"},
+                                                {"STARTTLS", "220 go ahead\r\n250 injected\r\n"}});
+    fgtest::TempDir site;
+    CheckRun run = RunCheck(site, "SMTP=127.0.0.1:" + std::to_string(server.Port()) + "\nSMTP_Security=starttls\n");
+    EXPECT_EQ(run.result.exitStatus, 1);
+    EXPECT_NE(run.result.output.find("Result: FAILED at step \"STARTTLS and TLS\":\n"), std::string::npos)
+        << run.result.output;
+    EXPECT_NE(run.result.output.find("(reply injection)"), std::string::npos) << run.result.output;
+    EXPECT_EQ(server.Commands().size(), 2u) << "EHLO and STARTTLS, nothing after";
 }
 
 TEST(FormgatectlCheck, SendToDeliversATestMail) {
