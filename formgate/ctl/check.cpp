@@ -58,6 +58,18 @@ std::string ReadText(const std::string& path) {
 
 // ---- The settings ----
 
+// Where the CGI program is installed: beside formgatectl (a build tree), or lib/cgi-bin of the
+// prefix that holds formgatectl's sbin/ (the package); else formgatectl's own directory.
+std::string FormgateDirectory() {
+    std::string own = platform::ProgramDirectory();
+    std::size_t slash = own.rfind('/');
+    std::string prefix = slash == std::string::npos ? "" : own.substr(0, slash);
+    for (const std::string& directory : {own, prefix + "/lib/cgi-bin"}) {
+        if (access((directory + "/formgate").c_str(), X_OK) == 0) return directory;
+    }
+    return own;
+}
+
 // How many single-letter edits (any letter case) turn a into b.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -298,11 +310,12 @@ int RunCheck(const std::vector<std::string>& arguments) {
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini;
     if (iniPath.empty()) {
-        iniPath = platform::SearchInitFile("QUILPT", ".ini");
+        std::string formgateDirectory = FormgateDirectory();
+        iniPath = platform::SearchInitFile("QUILPT", ".ini", formgateDirectory);
         std::printf("Initialisation file: %s\n  (searched as formgate in %s would: its directory, the current directory, "
                     "/etc, PATH)\n",
                     iniPath.empty() ? "none found; formgate uses its defaults" : iniPath.c_str(),
-                    platform::ProgramDirectory().c_str());
+                    formgateDirectory.c_str());
     } else if (access(iniPath.c_str(), R_OK) != 0) {
         std::printf("Initialisation file: %s cannot be read: %s\nResult: FAILED at step \"settings\".\n", iniPath.c_str(),
                     std::strerror(errno));

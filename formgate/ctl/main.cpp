@@ -23,20 +23,22 @@ constexpr Command kCommands[] = {
      "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
 };
 
-int Usage() {
-    std::fputs("usage: formgatectl COMMAND [ARGUMENTS]\n", stderr);
-    for (const Command& command : kCommands) std::fprintf(stderr, "  formgatectl %s\n", command.usage);
-    return 2;
+// The list of commands, on standard output when asked for, else as the error it answers.
+int Usage(std::FILE* out, int status) {
+    std::fputs("usage: formgatectl COMMAND [ARGUMENTS]\n", out);
+    for (const Command& command : kCommands) std::fprintf(out, "  formgatectl %s\n", command.usage);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (argc < 2) return Usage(stderr, 2);
     std::string_view name = argv[1];
+    if (name == "--help" || name == "help") return Usage(stdout, 0);
     for (const Command& command : kCommands) {
         if (command.name == name) return command.run(std::vector<std::string>(argv + 2, argv + argc));
     }
     std::fprintf(stderr, "formgatectl: unknown command '%s'\n", argv[1]);
-    return Usage();
+    return Usage(stderr, 2);
 }

@@ -132,6 +132,23 @@ TEST(FormgatectlCheck, AReplyInjectedAfterStartTlsIsNamed) {
     EXPECT_EQ(server.Commands().size(), 2u) << "EHLO and STARTTLS, nothing after";
 }
 
+TEST(FormgatectlCheck, FindsTheIniAsFormgateWould) {
+    RealSmtpServer server;
+    fgtest::TempDir site;
+    fgtest::WriteFile(site / "quilpt.INI", "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(server.Port()) + "\n");
+    fgtest::ProgramRun run;
+    run.program = fgtest::BinPath("formgatectl");
+    run.arguments = {"check"};
+    run.environment = {"PATH=/usr/bin:/bin"};
+    run.workingDirectory = site.Path();
+    fgtest::ProgramResult result = fgtest::RunProgram(run);
+    EXPECT_NE(result.output.find("Initialisation file: " + (site / "quilpt.INI") + "\n  (searched as formgate in " +
+                                 std::string(FG_BIN_DIR) + " would: its directory, the current directory, /etc, PATH)\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("  SMTP               = 127.0.0.1:"), std::string::npos) << result.output;
+}
+
 TEST(FormgatectlCheck, SendToDeliversATestMail) {
     RealSmtpServer server(TlsServer("server", {"--require-starttls"}));
     fgtest::TempDir site;
