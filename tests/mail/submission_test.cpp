@@ -118,8 +118,9 @@ TEST(Submission, TlsAndLoginCasesAgainstARealServer) {
             // A name goes out as SNI, an address never does (the last handshake is formgate's; an
             // implicit-TLS server tries its own first).
             std::string names = "\n" + server.ServerNames();
-            if (tls) EXPECT_TRUE(names.ends_with(c.host == "localhost" ? "\nlocalhost\n" : "\nNone\n"))
-                << c.title << ": " << names;
+            if (tls) {
+                EXPECT_TRUE(names.ends_with(c.host == "localhost" ? "\nlocalhost\n" : "\nNone\n")) << c.title << ": " << names;
+            }
         } else {
             EXPECT_NE(result.output.find("Error Sending Email!"), std::string::npos) << c.title << result.output;
             EXPECT_EQ(log.find("Sending: AUTH") != std::string::npos, c.loginTried) << c.title;
