@@ -37,6 +37,14 @@ int ReadReply(const MailJob& job, SmtpConnection& connection) {
     return ReadReply(job, connection, lines);
 }
 
+int ReadReply(const MailJob& job, SmtpConnection& connection, std::string& lastLine) {
+    std::vector<std::string> lines;
+    int positive = ReadReply(job, connection, lines);
+    lastLine = std::move(lines.back());
+    while (!lastLine.empty() && (lastLine.back() == '\n' || lastLine.back() == '\r')) lastLine.pop_back();
+    return positive;
+}
+
 int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::string>& lines) {
     lines.clear();
     std::string line;
@@ -46,4 +54,8 @@ int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::s
         lines.push_back(line);
     } while (line.size() >= 4 && line[3] == '-');
     return !line.empty() && (line[0] == '2' || line[0] == '3') ? 1 : 0;
+}
+
+int LogServerReply(const MailJob& job, const std::string& lastLine) {
+    return WriteLog(job, kLogFailure, "Server reply: %s\n", lastLine.c_str());
 }

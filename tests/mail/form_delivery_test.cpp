@@ -16,18 +16,6 @@
 
 namespace {
 
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
-    }
-    return found;
-}
-
 TEST(FormDelivery, ASubmissionArrivesAsAWellFormedMail) {
     RealSmtpServer server;
     FormSite site(server.Port());

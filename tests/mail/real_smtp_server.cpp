@@ -71,6 +71,10 @@ std::vector<std::string> RealSmtpServer::Summary(int number) const {
     return lines;
 }
 
+std::string RealSmtpServer::Content(int number) const {
+    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".eml"));
+}
+
 std::string RealSmtpServer::Record(int number) const {
     return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".json"));
 }

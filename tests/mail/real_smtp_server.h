@@ -21,6 +21,8 @@ public:
     int MessageCount() const;
     // "name=value" lines of message `number` (from 1) as parse_message.py reports them.
     std::vector<std::string> Summary(int number) const;
+    // The bytes of message `number` as the server received them after DATA.
+    std::string Content(int number) const;
     // The stored record of message `number` (JSON with "tls" and "login"), "" when there is none.
     std::string Record(int number) const;
     // The login attempts the server saw (JSON), "" when there were none.

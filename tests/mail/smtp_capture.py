@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """A real SMTP server for the mail tests: accepts every message and stores each one as a JSON
-file (envelope sender, recipients, content, whether it came inside TLS and who had logged in) in
-the directory given. With --cert and --key it offers STARTTLS (and requires it with
---require-starttls) or, with --implicit-tls, speaks TLS from the first byte; with --user and
---password it requires a login, checked by an authenticator of the tests' own, and notes every
-login attempt in logins.jsonl; every TLS server name (SNI) asked for goes to server-names.txt.
-Prints its port on standard output once it listens and runs until it is killed."""
+file (envelope sender, recipients, content, whether it came inside TLS and who had logged in) and
+its bytes as received (.eml) in the directory given. With --cert and --key it offers STARTTLS (and
+requires it with --require-starttls) or, with --implicit-tls, speaks TLS from the first byte; with
+--user and --password it requires a login, checked by an authenticator of the tests' own, and
+notes every login attempt in logins.jsonl; every TLS server name (SNI) asked for goes to
+server-names.txt. Prints its port on standard output once it listens and runs until it is
+killed."""
 import argparse
 import json
 import logging
@@ -46,6 +47,8 @@ class Store:
             "tls": in_tls(session, self.implicit),
             "login": session.auth_data.decode("latin-1") if isinstance(session.auth_data, bytes) else None,
         }
+        with open(os.path.join(self.directory, "message%d.eml" % self.count), "wb") as raw:
+            raw.write(envelope.original_content)
         write_json(os.path.join(self.directory, "message%d.json" % self.count), record)
         return "250 OK"
 
