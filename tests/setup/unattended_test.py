@@ -161,7 +161,7 @@ class UnattendedSetupTest(unittest.TestCase):
         # A plain file where a directory must go, at each level setup creates: the failing path is
         # the file itself, with the system's text for the error.
         cases = [
-            ("executables directory itself", "cgi/QPLite", "cgi"),
+            ("executables directory itself", "exe/QPLite", "exe"),
             ("folder above the executables directory", "plain-file", "plain-file"),
             ("two levels above it", "plain-file", "plain-file/deeper"),
             ("template directory", "cgi/QPLite/Harlon", "cgi"),
