@@ -1,5 +1,6 @@
 #include "setup/flow/install_texts.h"
 
+#include "cabinet/display_name.h"
 #include "setup/sys/setup_platform.h"
 
 namespace setup {
@@ -46,7 +47,7 @@ std::string ExtractionFailureText(const std::vector<CabinetFailure>& failures) {
         if (failure.file.empty())
             text += failed.cabinetName + " could not be extracted";
         else
-            text += "'" + failure.file + "' could not be extracted from " + failed.cabinetName;
+            text += "'" + CabDisplayName(failure.file) + "' could not be extracted from " + failed.cabinetName;
         text += ": " + failure.reason + " (cabinet error " + std::to_string(failure.readerError) + ").\n";
     }
     return text + "Correct the cause and run setup again.";
@@ -56,7 +57,7 @@ std::string CompletionText(const std::vector<std::string>& keptAsOld) {
     std::string text = "Installation has been successfully completed! Click OK to view the README file.\n";
     if (keptAsOld.empty()) return text;
     text += "Your changed files differ from the new ones and were kept beside them:\n";
-    for (const std::string& kept : keptAsOld) text += kept + "\n";
+    for (const std::string& kept : keptAsOld) text += CabDisplayName(kept) + "\n";
     return text;
 }
 

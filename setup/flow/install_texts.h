@@ -31,7 +31,8 @@ struct CabinetFailure {
     std::optional<ExtractFailure> failure;  // none: the extraction gave no detail
 };
 
-// Shown instead of the success message: each file that could not be extracted and why.
+// Shown instead of the success message: each file that could not be extracted and why. Names from
+// a cabinet are shown with control characters as \xHH.
 std::string ExtractionFailureText(const std::vector<CabinetFailure>& failures);
 
 // The success message, followed by the owner's files that were kept as NAME.old, if any.
