@@ -56,7 +56,7 @@ std::string ExtractionFailureText(const std::vector<CabinetFailure>& failures) {
 std::string CompletionText(const std::vector<std::string>& keptAsOld) {
     std::string text = "Installation has been successfully completed! Click OK to view the README file.\n";
     if (keptAsOld.empty()) return text;
-    text += "Your changed files differ from the new ones and were kept beside them:\n";
+    text += "These files of yours differed from the new ones and were kept beside them:\n";
     for (const std::string& kept : keptAsOld) text += CabDisplayName(kept) + "\n";
     return text;
 }

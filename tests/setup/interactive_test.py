@@ -113,6 +113,13 @@ class InteractiveSetupTest(unittest.TestCase):
     def check_installed(self, run: InteractiveRun) -> None:
         check_installation(self, run.exe_dir, run.samples_dir, BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT)
 
+    def complete(self, run: InteractiveRun) -> None:
+        """From the end of the extraction: the settings, success and read-me, then the tree."""
+        run.settings()
+        run.finish()
+        self.assertEqual(run.exit_status(), 0)
+        self.check_installed(run)
+
     def test_main_path_installs_with_progress_and_shows_readme(self):
         run = InteractiveRun(self, write_pause_ms=5)
         run.start()
@@ -124,10 +131,7 @@ class InteractiveSetupTest(unittest.TestCase):
         # full only after the second extraction.
         self.assertNotIn("100%", run.screen.wait_for("Done..."))
         run.screen.wait_for("100%")
-        run.settings()
-        run.finish()
-        self.assertEqual(run.exit_status(), 0)
-        self.check_installed(run)
+        self.complete(run)
         self.assertTrue(os.path.isdir(os.path.join(run.root, "tmp")), "TMP was not created")
 
     def test_no_at_start_ends_without_another_window(self):
@@ -209,10 +213,7 @@ class InteractiveSetupTest(unittest.TestCase):
         self.assertIn("[?] Question", shown)
         run.press_continue(again=True)
         run.answer(question, yes=True)
-        run.settings()
-        run.finish()
-        self.assertEqual(run.exit_status(), 0)
-        self.check_installed(run)
+        self.complete(run)
 
     def test_existing_samples_directory_answered_no_extracts_main_again_without_template_dirs(self):
         run = InteractiveRun(self)
@@ -329,10 +330,7 @@ class InteractiveSetupTest(unittest.TestCase):
         run.screen.send("Tab", "Tab")
         run.screen.type(run.samples_dir)
         run.screen.send("Enter")  # from a field, Enter presses Continue
-        run.settings()
-        run.finish()
-        self.assertEqual(run.exit_status(), 0)
-        self.check_installed(run)
+        self.complete(run)
 
     def test_chooser_makes_a_new_folder(self):
         run = InteractiveRun(self)
