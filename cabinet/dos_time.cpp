@@ -38,7 +38,7 @@ std::optional<std::time_t> DosDateTimeToEpoch(uint16_t dosDate, uint16_t dosTime
 std::string DosDateTimeText(uint16_t dosDate, uint16_t dosTime) {
     std::tm t;
     if (!DosDateTimeToTm(dosDate, dosTime, t)) return "-";
-    char text[32];
+    char text[64];  // room for any int the compiler imagines in the fields
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     return text;
