@@ -181,7 +181,7 @@ TEST(SetupNotify, FileThatCannotBeFinishedStopsWithErrorBox) {
 }
 
 TEST(SetupNotify, NextCabinetIsNotAskedForAgainAfterAFailedAttempt) {
-    CabNotification n{};
+    CabNotification n = CopyFile("NEXT.CAB");  // the reader names the next cabinet in name1
     n.error = 0;
     EXPECT_EQ(setup::SetupNotify(NOTIFY_NEXT_CABINET, &n), 1);
     n.error = CABERR_CABINET_NOT_FOUND;
