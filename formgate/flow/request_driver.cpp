@@ -14,6 +14,7 @@
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -34,9 +35,11 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     InitMailJob(&job);
     ReadConfiguration(job, request, settings);
 
-    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
-
     if (!CheckReferrer(request, settings)) FailRequest(kReferrerRefusedMessage);
+    // Only a page allowed to post may see the environment and the settings' recipient.
+    if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
+        DumpVariables(request, job);
+    }
     if (!CheckRecipients(request, settings)) FailRequest(kRecipientRefusedMessage);
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);
