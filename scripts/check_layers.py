@@ -3,7 +3,8 @@
 
 Layers, lowest first: platform/ -> formgate/base -> request -> template -> mail -> flow -> driver
 (formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/ctl/ stands beside the
-driver. A file may include its own layer and those below it. Cycles are looked for between
+driver. The libraries that wrap an outside library behind a small interface (formgate/captcha/)
+stand just above platform/. A file may include its own layer and those below it. Cycles are looked for between
 headers anywhere in the sources, and between modules (a header with its .cpp) of the layers.
 
 check_layers.py [root]   (default: the repository holding this script)
@@ -13,7 +14,7 @@ import sys
 from pathlib import Path
 
 SOURCE_DIRS = ["platform", "formgate", "cabinet", "setup", "tools"]
-LAYERS = ["platform", "base", "request", "template", "mail", "flow", "driver"]
+LAYERS = ["platform", "captcha", "base", "request", "template", "mail", "flow", "driver"]
 DRIVER_FILES = {"formgate/flow/main", "formgate/flow/request_driver"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 

@@ -63,6 +63,10 @@ private:
 int CheckRecipients(const CgiRequest& request, const Settings& settings) {
     const AllowList allowList(settings);
     const std::string recipients = request.GetFormValue("RECIPIENT");
+    const std::vector<std::string_view> addresses = SplitItems(recipients, kAddressSeparators);
+    if (settings.maxRecipients > 0 && addresses.size() > static_cast<std::size_t>(settings.maxRecipients)) {
+        return 0;
+    }
     // The composed line may end in an address cut short, which must pass the check as well.
     const std::string line = ComposeRecipientLine(recipients);
     for (const std::string& text : {recipients, line.substr(kRecipientLinePrefix.size())}) {

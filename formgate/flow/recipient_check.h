@@ -2,6 +2,7 @@
 // address of RECIPIENT, and every address of the To line actually composed from it, must be
 // the fallback recipient (DefaultRecipient, else "webmaster"), an address of AllowedRecipients
 // or at one of its "@domain" entries; letter case does not count, a surrounding <...> is removed.
+// With MaxRecipients above 0, RECIPIENT may name at most that many addresses.
 #pragma once
 
 #include <string_view>

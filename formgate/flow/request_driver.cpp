@@ -5,11 +5,17 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
-#include "formgate/flow/failure_page.h"
+#include "formgate/flow/captcha_check.h"
+#include "formgate/flow/honeypot_check.h"
+#include "formgate/flow/json_answer.h"
+#include "formgate/flow/rate_limit_check.h"
 #include "formgate/flow/recipient_check.h"
+#include "formgate/flow/redirect_check.h"
 #include "formgate/flow/referrer_check.h"
+#include "formgate/flow/refusal.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
+#include "formgate/flow/size_limit.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
@@ -28,23 +34,51 @@ namespace {
     EndRequest();
 }
 
+void AnswerSuccess(CgiRequest& request, const std::string& webTemplatePath) {
+    if (WantsJson(request)) {
+        WriteJsonSuccess(request);
+    } else {
+        WriteResultPage(request, webTemplatePath);
+    }
+}
+
 void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
-    request.Initialize(stdin, ", ");
+    request.InitializeEnvironment();
 
     InitMailJob(&job);
-    ReadConfiguration(job, request, settings);
+    const std::string iniPath = ReadConfiguration(job, settings);
+    EnforceSizeLimit(request, job, settings);
+    request.ReadFormData(stdin, ", ");
+    // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
+    const std::string honeypotField = FilledHoneypotField(request, settings);
+    CompleteFormValues(iniPath, job, request, settings,
+                       honeypotField.empty() ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
 
     if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
 
-    if (!CheckReferrer(request, settings)) FailRequest(kReferrerRefusedMessage);
-    if (!CheckRecipients(request, settings)) FailRequest(kRecipientRefusedMessage);
+    if (!CheckReferrer(request, settings)) {
+        Refuse(request, job, {.status = kStatusForbidden, .error = "referrer", .message = kReferrerRefusedMessage});
+    }
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);
-    EnforceRequiredFields(request);
-
-    SendFormMail(request, settings, job);
-
-    WriteResultPage(request, webTemplatePath);
+    if (!honeypotField.empty()) {
+        WriteLog(job, kLogProgress, "Honeypot field %s filled: answered as sent, no mail sent.\n",
+                 honeypotField.c_str());
+    } else {
+        EnforceRateLimit(request, job, settings);
+        EnforceCaptcha(request, job, settings);
+        if (!CheckRecipients(request, settings)) {
+            Refuse(request, job, {.status = kStatusForbidden, .error = "recipient", .message = kRecipientRefusedMessage});
+        }
+    }
+    if (!CheckRedirects(request, settings)) {
+        Refuse(request, job, {.status = kStatusForbidden, .error = "redirect", .message = kRedirectRefusedMessage});
+    }
+    if (honeypotField.empty()) {
+        EnforceRequiredFields(request, job);
+        SendFormMail(request, settings, job);
+    }
+    AnswerSuccess(request, webTemplatePath);
 }
 
 }  // namespace
@@ -56,7 +90,7 @@ int RunRequest() {
     try {
         RunSteps(request, settings, job);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteFailurePage(request, job, *end.failureMessage);
+        if (end.failureMessage) WriteRefusal(request, job, {.status = kStatusBadGateway, .error = "mail", .message = *end.failureMessage});
     }
     std::fflush(stdout);
     return kExitStatus;

@@ -27,6 +27,16 @@ struct Settings {
     std::string allowedReferrers;
     std::string defaultRecipient;
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
+    std::string caFile;             // trusted certificates for HTTPS; empty: the system store
+    std::string honeypotFields;
+    std::string rateLimit;          // "N/SECONDS", empty: none
+    std::string stateDirectory;     // empty: tempDirectory
+    int maxRecipients = 0;          // 0: any number
+    int maxRequestBytes = 0;        // URL-encoded bodies
+    std::string captchaVerifyUrl;   // empty: no CAPTCHA check
+    std::string captchaSecretFile;
+    std::string captchaField;
+    std::string allowedRedirects;
 };
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
@@ -57,6 +67,20 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
      &Settings::allowedRecipients},
     {"ReceiptNumber", "1", "the next receipt number; formgate advances it"},
+    {"CAFile", "", "PEM file of trusted certificates for HTTPS; empty: the system store", &Settings::caFile},
+    {"Honeypot", "", "fields a person never fills; a filled one gets the success answer and no mail",
+     &Settings::honeypotFields},
+    {"RateLimit", "", "N/SECONDS: accepted submissions per client address (IPv6 per /64); N at most 64",
+     &Settings::rateLimit},
+    {"StateDir", "", "directory of the rate limit's state file; empty: TEMP", &Settings::stateDirectory},
+    {"MaxRecipients", "0", "most addresses RECIPIENT may name; 0: no limit", nullptr, &Settings::maxRecipients},
+    {"MaxRequestBytes", "1048576", "largest URL-encoded body; a larger one is refused unread", nullptr,
+     &Settings::maxRequestBytes},
+    {"CaptchaVerifyURL", "", "https URL of the CAPTCHA service's siteverify; empty: no CAPTCHA check",
+     &Settings::captchaVerifyUrl},
+    {"CaptchaSecretFile", "", "file holding the CAPTCHA service's secret key", &Settings::captchaSecretFile},
+    {"CaptchaField", "", "form field carrying the CAPTCHA widget's token", &Settings::captchaField},
+    {"AllowedRedirects", "", "hosts REDIRECT and REDIR_MISSING may name; empty: any", &Settings::allowedRedirects},
 };
 
 std::span<const KnownSetting> KnownSettings();
