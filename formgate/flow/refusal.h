@@ -13,13 +13,14 @@
 class CgiRequest;
 struct MailJob;
 
+// Built with designated initializers; what is left out keeps the value given here.
 struct Refusal {
-    HttpStatus status;
-    std::string_view error;            // the JSON answer's "error"
-    std::string message;               // HTML of the system's own; plain text but for the field list
-    bool statusOnPage = false;         // the failure page carries the status (and extra headers) too
-    std::vector<std::string> fields;   // set: the JSON answer lists these instead of the message
-    std::string extraHeaders;          // whole header lines, e.g. "Retry-After: 60\n"
+    HttpStatus status = kStatusForbidden;
+    std::string_view error = {};            // the JSON answer's "error"
+    std::string message = {};               // HTML of the system's own; plain text but for the field list
+    bool statusOnPage = false;              // the failure page carries the status (and extra headers) too
+    std::vector<std::string> fields = {};   // set: the JSON answer lists these instead of the message
+    std::string extraHeaders = {};          // whole header lines, e.g. "Retry-After: 60\n"
 };
 
 // Writes the answer and the log entry.
