@@ -20,6 +20,7 @@
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ void AnswerSuccess(CgiRequest& request, const std::string& webTemplatePath) {
     }
 }
 
+// A failure of the send step: MaxMailBytes refused the form (413), else the mail could not be sent.
+Refusal SendFailure(const std::string& message) {
+    if (message == kTooMuchDataMessage) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+    return {.status = kStatusBadGateway, .error = "mail", .message = message};
+}
+
 void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     request.InitializeEnvironment();
 
@@ -54,10 +61,12 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     CompleteFormValues(iniPath, job, request, settings,
                        honeypotField.empty() ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
 
-    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
-
     if (!CheckReferrer(request, settings)) {
         Refuse(request, job, {.status = kStatusForbidden, .error = "referrer", .message = kReferrerRefusedMessage});
+    }
+    // Only a page allowed to post may see the environment and the settings' recipient.
+    if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
+        DumpVariables(request, job);
     }
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);
@@ -90,7 +99,7 @@ int RunRequest() {
     try {
         RunSteps(request, settings, job);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteRefusal(request, job, {.status = kStatusBadGateway, .error = "mail", .message = *end.failureMessage});
+        if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage));
     }
     std::fflush(stdout);
     return kExitStatus;

@@ -3,7 +3,7 @@
 // order: size limit (before the body is read), referrer, honeypot, rate limit, CAPTCHA,
 // recipients (and redirections), required fields. A step ends the run early by throwing
 // RequestEnd; an end that carries a message is a failure of the send step, which the driver
-// answers (page, or JSON 502). Every way out, success included, gives kExitStatus.
+// answers (page, or JSON 502; 413 for MaxMailBytes). Every way out, success included, gives kExitStatus.
 #pragma once
 
 #include "formgate/base/request_end.h"

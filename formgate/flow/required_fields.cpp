@@ -8,6 +8,7 @@
 #include "formgate/flow/json_answer.h"
 #include "formgate/flow/refusal.h"
 #include "formgate/request/cgi_request.h"
+#include "platform/ascii.h"
 
 int CheckRequiredFields(const CgiRequest& request, std::string& message, std::vector<std::string>* names) {
     if (!request.HasFormValue("REQUIRED")) {
@@ -22,7 +23,8 @@ int CheckRequiredFields(const CgiRequest& request, std::string& message, std::ve
         if (missing == 0) {
             message = "<P>Form entry not complete, the following required fields are incomplete:<P>\n";
         }
-        message += EscapeHtml(name);
+        // Shown with its control characters visible: the list also becomes a log entry.
+        message += EscapeHtml(platform::ShowControls(name));
         if (names != nullptr) names->emplace_back(name);
         message += "<BR>\n";
         ++missing;

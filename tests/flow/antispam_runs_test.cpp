@@ -86,7 +86,7 @@ TEST(SizeLimit, ALargerBodyIsRefusedBeforeItIsRead) {
                    "{\"ok\":false,\"error\":\"too_large\",\"message\":\"" + message + "\"}"));
     EXPECT_TRUE(site.Answer("disable_mail=1").starts_with(kPageHead + "<H1>Form Sent Successfully</H1>"))
         << "exactly the limit passes";
-    EXPECT_EQ(site.Log(), "[*] Quillpost Failed: " + message + "[*] Quillpost Failed: " + message);
+    EXPECT_EQ(site.Log(), "[*] Quillpost Failed: " + message + "\n[*] Quillpost Failed: " + message + "\n");
 }
 
 TEST(SizeLimit, TheDefaultLimitAnswersWithoutWaitingForTheBody) {
@@ -102,7 +102,8 @@ TEST(SizeLimit, TheDefaultLimitAnswersWithoutWaitingForTheBody) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.output, "Status: 413 Content Too Large\n" + kPageHead +
                                  FailureBody("The form data is too large: this form accepts at most 1048576 bytes."));
-    EXPECT_EQ(site.Log(), "[*] Quillpost Failed: The form data is too large: this form accepts at most 1048576 bytes.");
+    EXPECT_EQ(site.Log(),
+              "[*] Quillpost Failed: The form data is too large: this form accepts at most 1048576 bytes.\n");
 }
 
 // A program that fills every field, the hidden honeypot included, must get exactly the answer a
@@ -268,6 +269,10 @@ TEST(JsonAnswers, EveryStatus) {
                                                      "\"rate_limited\",\"message\":\"Too many submissions from your "
                                                      "address\\. Please try again later\\.\"\\}")))
         << limited;
+
+    EXPECT_EQ(Site("MaxMailBytes=10\n").Answer("name=Ann+Lee+with+a+long+message", {kAcceptJson}),
+              Json("413 Content Too Large", "{\"ok\":false,\"error\":\"too_large\",\"message\":\"The form holds "
+                                            "more data than this site accepts.\"}"));
 
     Site failing("ReceiptNumber=1\n");  // its mail server refuses connections
     EXPECT_EQ(failing.Answer("name=Ann", {kAcceptJson}),

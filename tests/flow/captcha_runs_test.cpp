@@ -20,7 +20,7 @@ namespace {
 
 const std::string kRefusal = "Content-Type: text/html\n\n<HTML>\n<BODY>\n<CENTER>\n<H1>Form Was Not Processed</H1><P>\n"
                              "The anti-spam check failed. Please go back and try again.</CENTER></BODY>\n</HTML>\n";
-const std::string kRefusalLog = "[*] Quillpost Failed: The anti-spam check failed. Please go back and try again.";
+const std::string kRefusalLog = "[*] Quillpost Failed: The anti-spam check failed. Please go back and try again.\n";
 
 // The test's certificate for 127.0.0.1 and the service that presents it, stopped by its process id.
 class VerificationService {
@@ -121,7 +121,7 @@ TEST(Captcha, TheServiceDecides) {
         EXPECT_EQ(outcome.answer, kRefusal) << f.name;
         EXPECT_TRUE(outcome.log.starts_with("[*] CAPTCHA check failed: " + f.logged)) << f.name << "\n" << outcome.log;
         EXPECT_TRUE(outcome.log.ends_with("\n" + kRefusalLog)) << f.name << "\n" << outcome.log;
-        EXPECT_EQ(std::count(outcome.log.begin(), outcome.log.end(), '\n'), 1) << f.name << ": one line each";
+        EXPECT_EQ(std::count(outcome.log.begin(), outcome.log.end(), '\n'), 2) << f.name << ": one line each";
     }
     const std::string requests = service.Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), '\n'), 3)
