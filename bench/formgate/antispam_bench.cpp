@@ -2,7 +2,8 @@
 // process per request, with none of the settings and with every one but the CAPTCHA (honeypot
 // not hit, rate limit with its state file, recipient count, size limit, allowed redirections),
 // alternating the two so both see the same machine load. Each run comes from another address, so
-// the rate limit keeps taking new slots of its table. Prints the medians and their difference.
+// the rate limit keeps taking new slots of its table. Prints the medians and their difference,
+// and, since a loaded machine blurs process times, the state file's own cost measured in-process.
 //
 // antispam_bench [runs]   (default 400 runs of each)
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "formgate/flow/client_group.h"
+#include "formgate/flow/rate_limit_table.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -50,6 +53,23 @@ double TimedRun(const fgtest::TempDir& dir, int run) {
     return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
+// The median time of one rate-limit decision (lock, read, decide, write) on a table in use.
+double StateFileMicroseconds(const fgtest::TempDir& dir, int decisions) {
+    const std::string path = dir / kRateStateFileName;
+    std::vector<double> times;
+    std::string error;
+    for (int i = 0; i < decisions; ++i) {
+        const ClientGroup group = ClientGroupOf("2001:db8:" + std::to_string(i % 5000) + "::1");
+        const auto start = std::chrono::steady_clock::now();
+        if (!AdmitSubmission(path, group, {5, 600}, 1'800'000'000 + i / 100, error)) {
+            std::fprintf(stderr, "rate limit state: %s\n", error.c_str());
+            std::exit(2);
+        }
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return Median(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,5 +91,7 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.0f us\n", "median, none of the settings", none);
     std::printf("%-44s %10.0f us\n", "median, every setting but the CAPTCHA", every);
     std::printf("%-44s %10.0f us (ratio %.3f; budget 1000 us)\n", "cost of the settings", every - none, every / none);
+    fgtest::TempDir state;
+    std::printf("%-44s %10.1f us\n", "median rate-limit decision, in-process", StateFileMicroseconds(state, 20000));
     return 0;
 }
