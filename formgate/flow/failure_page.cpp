@@ -16,6 +16,10 @@ int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_
     std::fputs("</CENTER>", stdout);
     std::fputs("</BODY>\n", stdout);
     std::fputs("</HTML>\n", stdout);
-    WriteLogLines(job, kLogFailure, "Quillpost Failed: " + std::string(message));
+    LogFailure(job, message);
     return 1;
+}
+
+void LogFailure(const MailJob& job, std::string_view message) {
+    WriteLogLines(job, kLogFailure, "Quillpost Failed: " + std::string(message));
 }

@@ -13,3 +13,6 @@ struct MailJob;
 // output and logs "Quillpost Failed: <message>"; `status` as for WritePageHead. Always 1.
 int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message,
                      const AnswerStatus* status = nullptr);
+
+// The failure's log entry alone, for an answer without the page (JSON).
+void LogFailure(const MailJob& job, std::string_view message);

@@ -1,6 +1,5 @@
 #include "formgate/flow/refusal.h"
 
-#include "formgate/base/log_file.h"
 #include "formgate/base/request_end.h"
 #include "formgate/base/text.h"
 #include "formgate/flow/failure_page.h"
@@ -28,7 +27,7 @@ void WriteRefusal(const CgiRequest& request, const MailJob& job, const Refusal& 
     const AnswerStatus status{refusal.status, refusal.extraHeaders};
     if (WantsJson(request)) {
         WriteJsonAnswer(status, JsonBody(refusal));
-        WriteLog(job, kLogFailure, "Quillpost Failed: %s", refusal.message.c_str());
+        LogFailure(job, refusal.message);
     } else {
         WriteFailurePage(request, job, refusal.message, refusal.statusOnPage ? &status : nullptr);
     }
