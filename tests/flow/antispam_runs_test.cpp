@@ -94,7 +94,8 @@ TEST(SizeLimit, TheDefaultLimitAnswersWithoutWaitingForTheBody) {
     // The body never comes: formgate must answer from CONTENT_LENGTH alone, not wait for it.
     fgtest::ProgramRun run = site.Run("", {"CONTENT_LENGTH=1048577"});
     run.environment.push_back("FORMGATE=" + fgtest::BinPath("formgate"));
-    run.arguments = {"-c", "\"$FORMGATE\" < <(exec sleep 60 2>/dev/null); status=$?; kill $! 2>/dev/null; exit $status"};
+    // A FIFO opened for reading and writing: reads block, and no other process is needed.
+    run.arguments = {"-c", "/usr/bin/mkfifo body && exec 3<>body && exec /usr/bin/timeout 20 \"$FORMGATE\" <&3"};
     run.program = "/bin/bash";
     const auto start = std::chrono::steady_clock::now();
     const fgtest::ProgramResult result = fgtest::RunProgram(run);
