@@ -30,7 +30,11 @@ struct Settings {
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
     int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
     std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
-    std::string caFile;             // trusted certificates for HTTPS; empty: the system store
+    std::string smtpSecurity;       // none, starttls or tls
+    std::string smtpUser;           // empty: no login
+    std::string smtpPasswordFile;
+    std::string caFile;             // empty: the system's trusted certificates
+    std::string heloName;           // empty: the host name
     std::string honeypotFields;
     std::string rateLimit;          // "N/SECONDS", empty: none
     std::string stateDirectory;     // empty: tempDirectory
@@ -69,7 +73,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"LOG_LEVEL", "1", "what is logged: 1 failures, 5 progress, 15 details", nullptr, &Settings::logLevel},
     {"TEMPLATE_DIR", kDefaultTemplateDirectory, "directory of the TEMPLATE_WEB templates; must end in /",
      &Settings::templateDirectory},
-    {"SMTP", kDefaultSmtpHost, "mail server: host name or IPv4 address, optionally :port", &Settings::smtpHost},
+    {"SMTP", kDefaultSmtpHost, "mail server: host name, IPv4 address or [IPv6 address], optionally :port",
+     &Settings::smtpHost},
     {"Referers", "", "hosts whose pages may post; empty accepts every page", &Settings::allowedReferrers},
     {"DefaultRecipient", "", "recipient when the form names none; empty means webmaster", &Settings::defaultRecipient},
     {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
@@ -79,7 +84,14 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::maxMailBytes},
     {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
      &Settings::debugVariables},
-    {"CAFile", "", "PEM file of trusted certificates for HTTPS; empty: the system store", &Settings::caFile},
+    {"SMTP_Security", "none", "none: plain SMTP with HELO; starttls: EHLO, then STARTTLS required; tls: TLS from the first byte (port 465)",
+     &Settings::smtpSecurity},
+    {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
+    {"SMTP_PasswordFile", "", "file whose first line is the login's password; refused when others may read it",
+     &Settings::smtpPasswordFile},
+    {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
+     &Settings::caFile},
+    {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
     {"Honeypot", "", "fields a person never fills; a filled one gets the success answer and no mail",
      &Settings::honeypotFields},
     {"RateLimit", "", "N/SECONDS: accepted submissions per client address (IPv6 per /64); N at most 64",
