@@ -70,8 +70,8 @@ TargetTree TargetTree::Duplicate() const {
     return TargetTree(Fd(dir_.Valid() ? fcntl(dir_.Get(), F_DUPFD_CLOEXEC, 0) : -1));
 }
 
-std::optional<Fd> TargetTree::WalkDirectories(const std::string& directories, bool create, PathFailure& failure,
-                                              bool* createdLast) const {
+std::optional<Fd> TargetTree::WalkDirectories(const std::string& directories, bool create, mode_t mode,
+                                              PathFailure& failure, bool* createdLast) const {
     Fd current(fcntl(dir_.Get(), F_DUPFD_CLOEXEC, 0));
     if (!current.Valid()) {
         failure = {".", false, errno};
@@ -91,7 +91,7 @@ std::optional<Fd> TargetTree::WalkDirectories(const std::string& directories, bo
         }
         bool made = false;
         if (create) {
-            made = mkdirat(current.Get(), part.c_str(), 0777) == 0;
+            made = mkdirat(current.Get(), part.c_str(), mode) == 0;
             if (!made && errno != EEXIST) {
                 failure = {walked, false, errno};
                 return std::nullopt;
@@ -113,13 +113,13 @@ std::optional<Fd> TargetTree::OpenParent(const std::string& relative, bool creat
                                          PathFailure& failure) const {
     const size_t slash = relative.rfind('/');
     *leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
-    return WalkDirectories(slash == std::string::npos ? std::string() : relative.substr(0, slash), create, failure,
-                           nullptr);
+    return WalkDirectories(slash == std::string::npos ? std::string() : relative.substr(0, slash), create, 0777,
+                           failure, nullptr);
 }
 
 std::optional<Fd> TargetTree::OpenDirectory(const std::string& relative, bool create, PathFailure& failure,
-                                            bool* created) const {
-    return WalkDirectories(relative, create, failure, created);
+                                            bool* created, mode_t mode) const {
+    return WalkDirectories(relative, create, mode, failure, created);
 }
 
 }  // namespace cabposix

@@ -5,6 +5,8 @@
 // refused instead of followed. The target directory itself is taken as the user gave it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,14 +72,14 @@ public:
                                  PathFailure& failure) const;
 
     // The directory `relative` itself (a RelativePathOf result), every component walked as
-    // OpenParent walks directories. *created, when given, tells whether its last component was made
-    // by this call.
+    // OpenParent walks directories; missing ones are made with `mode` (less the umask). *created,
+    // when given, tells whether its last component was made by this call.
     std::optional<Fd> OpenDirectory(const std::string& relative, bool create, PathFailure& failure,
-                                    bool* created = nullptr) const;
+                                    bool* created = nullptr, mode_t mode = 0777) const;
 
 private:
-    std::optional<Fd> WalkDirectories(const std::string& directories, bool create, PathFailure& failure,
-                                      bool* createdLast) const;
+    std::optional<Fd> WalkDirectories(const std::string& directories, bool create, mode_t mode,
+                                      PathFailure& failure, bool* createdLast) const;
 
     Fd dir_;
 };

@@ -104,7 +104,7 @@ bool Installation::CreateChosenDirectory(const std::string& path, cabposix::Targ
     }
     cabposix::PathFailure failure;
     bool created = false;
-    std::optional<cabposix::Fd> directory = folder.OpenDirectory(chosen.name, true, failure, &created);
+    std::optional<cabposix::Fd> directory = folder.OpenDirectory(chosen.name, true, failure, &created, kDirectoryMode);
     if (!directory) {
         ReportPathFailure(chosen.folder, failure);
         return false;
@@ -116,7 +116,7 @@ bool Installation::CreateChosenDirectory(const std::string& path, cabposix::Targ
 bool Installation::CreateTemplateDirs() {
     for (std::size_t i = 0; i < templateDirCount_; ++i) {
         cabposix::PathFailure failure;
-        if (!exeTree_.OpenDirectory(templateDirs_[i], true, failure)) {
+        if (!exeTree_.OpenDirectory(templateDirs_[i], true, failure, nullptr, kDirectoryMode)) {
             ReportPathFailure(host_.targetDir, failure);
             return false;
         }
