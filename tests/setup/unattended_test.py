@@ -52,7 +52,7 @@ class UnattendedSetupTest(unittest.TestCase):
         self.assertIn(f"[RECIPIENT] = {RECIPIENT}", answer.stdout)
 
     def test_directories_it_makes_are_writable_by_the_owner_only(self):
-        # 0755 whatever the umask: nobody else may plant links where setup installs.
+        # 0755 even under umask 0: nobody else may plant links where setup installs.
         umask = os.umask(0)
         try:
             result = self.run_setup()
