@@ -9,15 +9,12 @@
 #include "platform/stop_signal.h"
 #include "platform/worker_thread.h"
 
-namespace {
-
-// Runs the worker to its end or its deadline; only then may the job's files go.
-int RunWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,
-              const MailTiming& timing) {
+int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
+                  const std::function<int(platform::StopSignal&)>& body) {
     platform::StopSignal stop;
     platform::WorkerThread worker;
     auto deadline = std::chrono::steady_clock::now() + timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
-    if (!worker.Start([&] { return DeliverMessage(job, attachments, stop, timing); })) {
+    if (!worker.Start([&] { return body(stop); })) {
         WriteLog(job, kLogFailure, "Could not start the mail worker thread.\n");
         return kWorkerFailed;
     }
@@ -27,12 +24,12 @@ int RunWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int li
     return kWorkerStopped;
 }
 
-}  // namespace
-
 int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,
                    const MailTiming& timing) {
     bool listMadeHere = job.recipientListFile.empty();
-    int result = RunWorker(job, attachments, limitSeconds, timing);
+    // Only when the worker has ended may the job's files go.
+    int result = RunMailWorker(job, limitSeconds, timing,
+                               [&](platform::StopSignal& stop) { return DeliverMessage(job, attachments, stop, timing); });
     std::remove(job.headerFile.c_str());
     std::remove(job.bodyFile.c_str());
     if (listMadeHere && !job.recipientListFile.empty()) std::remove(job.recipientListFile.c_str());

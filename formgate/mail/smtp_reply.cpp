@@ -33,10 +33,17 @@ std::string ReadReplyLine(const MailJob& job, SmtpConnection& connection) {
 }  // namespace
 
 int ReadReply(const MailJob& job, SmtpConnection& connection) {
+    std::vector<std::string> lines;
+    return ReadReply(job, connection, lines);
+}
+
+int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::string>& lines) {
+    lines.clear();
     std::string line;
     do {
         line = ReadReplyLine(job, connection);
         WriteLog(job, kLogDetail, "MS - %s", line.c_str());
+        lines.push_back(line);
     } while (line.size() >= 4 && line[3] == '-');
     return !line.empty() && (line[0] == '2' || line[0] == '3') ? 1 : 0;
 }

@@ -20,6 +20,12 @@ void ApplyConfiguration(const std::string& iniPath, const std::string& currentDi
     job.sender = settings.sender;
     job.logLevel = settings.logLevel;
     job.smtpHost = settings.smtpHost;
+    job.securitySetting = settings.smtpSecurity;
+    job.security = ParseSmtpSecurity(settings.smtpSecurity);
+    job.smtpUser = settings.smtpUser;
+    job.smtpPasswordFile = settings.smtpPasswordFile;
+    job.caFile = settings.caFile;
+    if (!settings.heloName.empty()) job.heloName = settings.heloName;
 
     if (request.HasFormValue("RECEIPT_NUMBER")) AdvanceReceiptCounter(iniPath, job, request);
 

@@ -1,5 +1,6 @@
 // The configuration step of a request, run once after InitMailJob: reads QUILPT.ini once into the
-// Settings record, gives the mail job its five configured fields, advances the receipt counter
+// Settings record, gives the mail job its configured fields (the five of old and those of a
+// submission to a provider), advances the receipt counter
 // when the form asks for a receipt number, and completes the form's EMAIL and RECIPIENT.
 #pragma once
 

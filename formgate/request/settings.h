@@ -27,6 +27,11 @@ struct Settings {
     std::string allowedReferrers;
     std::string defaultRecipient;
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
+    std::string smtpSecurity;       // none, starttls or tls
+    std::string smtpUser;           // empty: no login
+    std::string smtpPasswordFile;
+    std::string caFile;             // empty: the system's trusted certificates
+    std::string heloName;           // empty: the host name
 };
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
@@ -51,12 +56,20 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"LOG_LEVEL", "1", "what is logged: 1 failures, 5 progress, 15 details", nullptr, &Settings::logLevel},
     {"TEMPLATE_DIR", kDefaultTemplateDirectory, "directory of the TEMPLATE_WEB templates; must end in /",
      &Settings::templateDirectory},
-    {"SMTP", kDefaultSmtpHost, "mail server: host name or IPv4 address, optionally :port", &Settings::smtpHost},
+    {"SMTP", kDefaultSmtpHost, "mail server: host name, IPv4 address or [IPv6 address], optionally :port",
+     &Settings::smtpHost},
     {"Referers", "", "hosts whose pages may post; empty accepts every page", &Settings::allowedReferrers},
     {"DefaultRecipient", "", "recipient when the form names none; empty means webmaster", &Settings::defaultRecipient},
     {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
      &Settings::allowedRecipients},
     {"ReceiptNumber", "1", "the next receipt number; formgate advances it"},
+    {"SMTP_Security", "none", "none: plain SMTP with HELO; starttls: EHLO, then STARTTLS required; tls: TLS from the first byte (port 465)",
+     &Settings::smtpSecurity},
+    {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
+    {"SMTP_PasswordFile", "", "file whose first line is the login's password; refused when others may read it",
+     &Settings::smtpPasswordFile},
+    {"CAFile", "", "PEM file of the certificates trusted for the mail server; empty: the system's", &Settings::caFile},
+    {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
 };
 
 std::span<const KnownSetting> KnownSettings();
