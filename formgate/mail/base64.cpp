@@ -18,6 +18,18 @@ void EncodeBase64Group(const unsigned char* bytes, std::size_t count, char out[4
     out[3] = count > 2 ? kAlphabet[value & 63] : '=';
 }
 
+std::string EncodeBase64(std::string_view bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        char group[4];
+        EncodeBase64Group(reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                          bytes.size() - at < 3 ? bytes.size() - at : 3, group);
+        text.append(group, sizeof group);
+    }
+    return text;
+}
+
 int SendBase64(std::FILE* file, SmtpConnection& connection) {
     unsigned char bytes[3];
     int groups = 0;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 class SmtpConnection;
 
@@ -12,6 +14,9 @@ inline constexpr int kBase64GroupsPerLine = 18;
 
 // The four characters of one group of 1 to 3 bytes, padded with '='.
 void EncodeBase64Group(const unsigned char* bytes, std::size_t count, char out[4]);
+
+// The Base64 text of some bytes, on one line.
+std::string EncodeBase64(std::string_view bytes);
 
 // Sends the rest of a file opened for reading raw bytes. Always 1.
 int SendBase64(std::FILE* file, SmtpConnection& connection);
