@@ -1,4 +1,4 @@
-// DKIM keys for tests, made with the openssl command, and verification by python3-dkim: a key
+// DKIM keys for tests and verification by python3-dkim, through tests/mail/dkim_tool.py: a key
 // file (mode 0600) with the DNS TXT record that publishes its public half.
 #pragma once
 
