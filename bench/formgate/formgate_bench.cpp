@@ -1,6 +1,6 @@
 // Times formgate as a web server runs it, one process per request, against the floor program on
 // the same request, alternating the two so that both see the same machine load. Prints the median
-// of each and their ratio.
+// of each and their ratio, then what some cases cost more than others (differences of medians).
 //
 // formgate_bench [runs]   (default 300 runs of each per case)
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     AcceptAllSmtpServer smtpServer;
     std::vector<BenchCase> cases = BenchCases();
     for (BenchCase& c : MailBenchCases(smtpServer.Port())) cases.push_back(std::move(c));
+    std::map<std::string, double> medians;
     for (const BenchCase& c : cases) {
         fgtest::TempDir dir;
         if (c.ini) fgtest::WriteFile(dir / "QUILPT.ini", *c.ini);
@@ -66,6 +68,11 @@ int main(int argc, char** argv) {
         double floorMedian = Median(floorTimes);
         std::printf("%-32s %12.0f %12.0f %8.2f\n", c.name.c_str(), formgateMedian, floorMedian,
                     formgateMedian / floorMedian);
+        medians[c.name] = formgateMedian;
+    }
+    std::printf("\n%-40s %12s\n", "cost of", "us");
+    for (const BenchComparison& comparison : MailBenchComparisons()) {
+        std::printf("%-40s %12.0f\n", comparison.label.c_str(), medians[comparison.costlier] - medians[comparison.baseline]);
     }
     return 0;
 }
