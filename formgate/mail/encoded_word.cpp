@@ -20,6 +20,13 @@ bool HasEightBitByte(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+bool NeedsEncodedWords(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x7F || (byte < 32 && byte != '\t');
+    });
+}
+
 std::vector<std::string> EncodeWords(std::string_view text, std::string_view charset, std::size_t firstWordLimit) {
     std::vector<std::string> words;
     const std::size_t overhead = charset.size() + 7;  // "=?" charset "?B?" ... "?="

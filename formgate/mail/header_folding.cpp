@@ -90,7 +90,7 @@ std::string EncodedField(std::string_view name, const EncodablePart& part, std::
 
 std::string FoldHeaderField(std::string_view name, std::string_view value, std::string_view charset) {
     EncodablePart part = EncodablePartOf(name, value);
-    if (part.present && !charset.empty() && HasEightBitByte(part.text)) return EncodedField(name, part, charset);
+    if (part.present && !charset.empty() && NeedsEncodedWords(part.text)) return EncodedField(name, part, charset);
     std::string line = std::string(name) + ": " + std::string(value);
     if (line.size() <= kMaxMessageLine) return line + "\r\n";
     if (std::optional<std::string> folded = FoldAtBlanks(line, name.size() + 2)) return *folded;

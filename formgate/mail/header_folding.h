@@ -1,6 +1,6 @@
 // One header field as it goes out: "Name: value" and CR LF, folded so that no line exceeds
-// kMaxMessageLine. A Subject or a display name with bytes outside ASCII becomes RFC 2047 encoded
-// words when a charset is given; a value too long for one line is folded at blanks (before the
+// kMaxMessageLine. A Subject or a display name with bytes outside ASCII (or control characters)
+// becomes RFC 2047 encoded words when a charset is given; a value too long for one line is folded at blanks (before the
 // blank, so unfolding gives the value back), and a Subject or display name with no blank to fold
 // at is sent as encoded words. Addresses are never encoded or split.
 #pragma once
