@@ -165,6 +165,25 @@ int ReadProfileInt(const std::string& path, std::string_view section, std::strin
     return LeadingInt(value);
 }
 
+std::vector<ProfileEntry> ReadProfileSection(const std::string& path, std::string_view section) {
+    std::vector<ProfileEntry> entries;
+    std::string content;
+    if (!ReadWholeFile(path, content)) return entries;
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (const std::string& line : SplitLines(content)) {
+        ParsedLine parsed = Parse(line);
+        if (parsed.kind == ParsedLine::kSection) {
+            // Only the first section of the name counts, as for a single key.
+            inSection = !sectionSeen && EqualsIgnoreCase(parsed.name, section);
+            sectionSeen = sectionSeen || inSection;
+        } else if (inSection && parsed.kind == ParsedLine::kKey) {
+            entries.push_back({std::string(parsed.name), std::string(parsed.value)});
+        }
+    }
+    return entries;
+}
+
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value, std::string& error) {
     // A link is followed, so the file it names is the one replaced.

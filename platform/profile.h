@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -16,6 +17,16 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 // The decimal integer at the start of the value (optional sign; no digits gives 0); the
 // fallback when the key is absent.
 int ReadProfileInt(const std::string& path, std::string_view section, std::string_view key, int fallback);
+
+struct ProfileEntry {
+    std::string key;
+    std::string value;
+};
+
+// Every key of the first section named `section`, in file order, with its value as
+// ReadProfileString finds it but not cut; empty when the file or the section is absent. One read
+// of the file for all the keys of a section.
+std::vector<ProfileEntry> ReadProfileSection(const std::string& path, std::string_view section);
 
 // Sets key=value in the section, adding the key, the section or the file when absent. On failure
 // returns false and puts the reason into `error`; the file is then unchanged.

@@ -9,11 +9,6 @@ void StopSignal::Request() {
     wake_.notify_all();
 }
 
-bool StopSignal::Requested() const {
-    std::lock_guard lock(mutex_);
-    return requested_;
-}
-
 bool StopSignal::SleepFor(std::chrono::milliseconds duration) {
     std::unique_lock lock(mutex_);
     return !wake_.wait_for(lock, duration, [this] { return requested_; });

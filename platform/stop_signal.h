@@ -14,7 +14,6 @@ namespace platform {
 class StopSignal {
 public:
     void Request();
-    bool Requested() const;
     // Sleeps for the given time; false when a stop was requested before or during the sleep.
     bool SleepFor(std::chrono::milliseconds duration);
 
@@ -24,7 +23,7 @@ public:
     void DetachSocket();
 
 private:
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable wake_;
     bool requested_ = false;
     TcpSocket* socket_ = nullptr;

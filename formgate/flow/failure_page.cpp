@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "formgate/mail/log_file.h"
+#include "formgate/base/log_file.h"
+#include "formgate/flow/page_head.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/template/page_head.h"
 
-int WriteFailurePage(const MailJob& job, std::string_view message) {
-    WritePageHead(TheRequest(), stdout);
+int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message) {
+    WritePageHead(request, stdout);
     std::fputs("<CENTER>\n", stdout);
     std::fputs("<H1>Form Was Not Processed</H1><P>\n", stdout);
     std::fwrite(message.data(), 1, message.size(), stdout);

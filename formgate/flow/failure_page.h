@@ -1,11 +1,12 @@
-// The failure page of a refused or abandoned request, and its level-1 log entry. The caller ends
-// the process afterwards (EndRequest).
+// The failure page of a refused or abandoned request, and its level-1 log entry. The driver
+// writes it for a RequestEnd that carries a failure message.
 #pragma once
 
 #include <string_view>
 
+class CgiRequest;
 struct MailJob;
 
-// Writes the page, for TheRequest(), with `message` (HTML of the system's own, written unchanged) to standard output
-// and logs "Quillpost Failed: <message>". Always 1.
-int WriteFailurePage(const MailJob& job, std::string_view message);
+// Writes the page, with `message` (HTML of the system's own, written unchanged) to standard
+// output and logs "Quillpost Failed: <message>". Always 1.
+int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message);

@@ -1,4 +1,4 @@
 // formgate: one CGI form submission per process. It takes no arguments.
 #include "formgate/flow/request_driver.h"
 
-int main() { RunRequest(); }
+int main() { return RunRequest(); }

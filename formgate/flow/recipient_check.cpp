@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "formgate/base/text.h"
+#include "formgate/mail/mail_header.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/request/configuration.h"
-#include "formgate/template/mail_header.h"
-#include "formgate/template/text_items.h"
+#include "formgate/request/settings.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/request/configuration.h"
-#include "formgate/template/text_items.h"
+#include "formgate/request/settings.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 

@@ -1,17 +1,16 @@
 #include "formgate/flow/request_driver.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/flow/failure_page.h"
 #include "formgate/flow/recipient_check.h"
 #include "formgate/flow/referrer_check.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
 #include "formgate/flow/template_selection.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
@@ -29,39 +28,36 @@ namespace {
     EndRequest();
 }
 
-// A refused request: the failure page with the reason, and nothing else happens.
-[[noreturn]] void Refuse(const MailJob& job, const char* message) {
-    WriteFailurePage(job, message);
-    EndRequest();
+void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
+    request.Initialize(stdin, ", ");
+
+    InitMailJob(&job);
+    ReadConfiguration(job, request, settings);
+
+    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
+
+    if (!CheckReferrer(request, settings)) FailRequest(kReferrerRefusedMessage);
+    if (!CheckRecipients(request, settings)) FailRequest(kRecipientRefusedMessage);
+    std::string webTemplatePath;
+    SelectTemplates(request, settings, webTemplatePath);
+    EnforceRequiredFields(request);
+
+    SendFormMail(request, settings, job);
+
+    WriteResultPage(request, webTemplatePath);
 }
 
 }  // namespace
 
-void EndRequest() {
-    std::fflush(stdout);
-    std::exit(kExitStatus);
-}
-
-void RunRequest() {
-    CgiRequest& request = TheRequest();
-    request.Initialize(stdin, ", ");
-
+int RunRequest() {
+    CgiRequest request;
+    Settings settings;
     MailJob job;
-    InitMailJob(&job);
-    ReadConfiguration(job);
-
-    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
-
-    Settings& settings = TheSettings();
-    if (!CheckReferrer(request, settings)) Refuse(job, kReferrerRefusedMessage);
-    if (!CheckRecipients(request, settings)) Refuse(job, kRecipientRefusedMessage);
-    std::string webTemplatePath;
-    SelectTemplates(request, settings, webTemplatePath);
-    EnforceRequiredFields(request, job);
-
-    SendFormMail(job);
-
-    WriteResultPage(request, webTemplatePath);
-
-    EndRequest();
+    try {
+        RunSteps(request, settings, job);
+    } catch (const RequestEnd& end) {
+        if (end.failureMessage) WriteFailurePage(request, job, *end.failureMessage);
+    }
+    std::fflush(stdout);
+    return kExitStatus;
 }

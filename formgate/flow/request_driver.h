@@ -1,11 +1,10 @@
-// The request driver: the fixed order of the steps of one formgate run. Every way out of the run,
-// success included, ends the process with exit status 1 through EndRequest.
+// The request driver: the fixed order of the steps of one formgate run. It owns the run's request,
+// settings and mail job and hands them to the steps that need them. A step ends the run early by
+// throwing RequestEnd; the driver catches it, writes the failure page when the end carries a
+// message, and every way out, success included, gives kExitStatus.
 #pragma once
 
-inline constexpr int kExitStatus = 1;
+#include "formgate/base/request_end.h"
 
-// Runs the steps on TheRequest() and never returns.
-[[noreturn]] void RunRequest();
-
-// Flushes standard output and ends the process with kExitStatus.
-[[noreturn]] void EndRequest();
+// Runs the steps on the process's environment and standard input; returns kExitStatus.
+int RunRequest();

@@ -2,12 +2,32 @@
 
 #include <string>
 
-#include "formgate/flow/failure_page.h"
-#include "formgate/flow/request_driver.h"
+#include "formgate/base/html_escape.h"
+#include "formgate/base/request_end.h"
+#include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/template/form_fields.h"
 
-int EnforceRequiredFields(CgiRequest& request, const MailJob& job) {
+int CheckRequiredFields(const CgiRequest& request, std::string& message) {
+    if (!request.HasFormValue("REQUIRED")) {
+        return 0;
+    }
+    const std::string required = request.GetFormValue("REQUIRED");
+    int missing = 0;
+    for (std::string_view name : SplitItems(required, kListSeparators)) {
+        if (request.HasFormValue(name)) {
+            continue;
+        }
+        if (missing == 0) {
+            message = "<P>Form entry not complete, the following required fields are incomplete:<P>\n";
+        }
+        message += EscapeHtml(name);
+        message += "<BR>\n";
+        ++missing;
+    }
+    return missing;
+}
+
+int EnforceRequiredFields(CgiRequest& request) {
     if (!request.HasFormValue("EMAIL")) {
         request.SetFormValue("EMAIL", "QuillpostLite");
     }
@@ -15,10 +35,7 @@ int EnforceRequiredFields(CgiRequest& request, const MailJob& job) {
     if (CheckRequiredFields(request, message) == 0) {
         return 1;
     }
-    if (request.HasFormValue("REDIR_MISSING")) {
-        request.PrintLocation(request.GetFormValue("REDIR_MISSING"));
-    } else {
-        WriteFailurePage(job, message);
-    }
+    if (!request.HasFormValue("REDIR_MISSING")) FailRequest(message);
+    request.PrintLocation(request.GetFormValue("REDIR_MISSING"));
     EndRequest();
 }

@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <string_view>
 
-#include "formgate/flow/request_driver.h"
+#include "formgate/base/html_escape.h"
+#include "formgate/flow/page_head.h"
+#include "formgate/mail/form_fields.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/template/form_fields.h"
-#include "formgate/template/html_escape.h"
-#include "formgate/template/page_head.h"
 #include "formgate/template/template_engine.h"
 #include "platform/ascii.h"
 
 namespace {
+
+constexpr const char* kResultRowFormat = "<TR><TD VALIGN=TOP><B>%s</B></TD><TD>%s</TD></TR>\n";
 
 // Schemes a LINKBACK may use; any other (javascript:, data:, ...) would run in the site's
 // origin when the visitor follows the link, so such a link is left out.
@@ -29,7 +30,7 @@ bool IsSafeLinkTarget(std::string_view url) {
                        [scheme](std::string_view allowed) { return platform::EqualsIgnoreCase(scheme, allowed); });
 }
 
-[[noreturn]] void WriteTemplatePage(CgiRequest& request, const std::string& webTemplatePath) {
+void WriteTemplatePage(CgiRequest& request, const std::string& webTemplatePath) {
     if (std::FILE* page = OpenTemplateFile(webTemplatePath)) {
         request.PrintContentType("text/html");
         ProcessTemplate(request, page, stdout);
@@ -39,7 +40,6 @@ bool IsSafeLinkTarget(std::string_view url) {
         std::printf("<H1>Web Template File Not Found</H1><BR>%s\n", EscapeHtml(webTemplatePath).c_str());
         std::fputs("</BODY></HTML>\n", stdout);
     }
-    EndRequest();
 }
 
 void WriteBuiltInPage(const CgiRequest& request) {
@@ -65,6 +65,7 @@ void WriteBuiltInPage(const CgiRequest& request) {
 int WriteResultPage(CgiRequest& request, const std::string& webTemplatePath) {
     if (request.HasFormValue("TEMPLATE_WEB")) {
         WriteTemplatePage(request, webTemplatePath);
+        return 1;
     }
     if (request.HasFormValue("REDIRECT")) {
         request.PrintLocation(request.GetFormValue("REDIRECT"));

@@ -8,5 +8,5 @@
 
 class CgiRequest;
 
-// 1 after a redirection or the built-in page; the template branch ends the process itself.
+// Always 1.
 int WriteResultPage(CgiRequest& request, const std::string& webTemplatePath);

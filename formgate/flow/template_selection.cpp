@@ -1,7 +1,7 @@
 #include "formgate/flow/template_selection.h"
 
 #include "formgate/request/cgi_request.h"
-#include "formgate/request/configuration.h"
+#include "formgate/request/settings.h"
 
 int SelectTemplates(const CgiRequest& request, const Settings& settings, std::string& webTemplatePath) {
     webTemplatePath.clear();

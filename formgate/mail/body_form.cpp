@@ -1,7 +1,7 @@
 #include "formgate/mail/body_form.h"
 
 #include "formgate/mail/header_folding.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/unique_file.h"
 
 BodyForm ChooseBodyForm(const std::string& bodyFile, std::string_view charset) {
     bool eightBit = false;

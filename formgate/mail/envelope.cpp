@@ -1,9 +1,9 @@
 #include "formgate/mail/envelope.h"
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
 #include "formgate/mail/worker_exit.h"
 #include "platform/temp_file.h"
 #include "platform/text_limit.h"
@@ -20,10 +20,10 @@ std::string ChooseSender(std::string_view headerValue, std::string_view jobSende
     return kFallbackSender;
 }
 
-int PrepareEnvelope(MailJob& job, std::string& sender) {
+int PrepareEnvelope(MailJob& job, const HeaderFile& header, std::string& sender) {
     std::string value;
     for (const char* name : {"X-Sender", "From", "Hidden-Sender"}) {
-        if (FindHeaderValue(job, name, value) && !value.empty()) break;
+        if (FindHeaderValue(header, name, value) && !value.empty()) break;
         value.clear();
     }
     sender = platform::CutText(ChooseSender(value, job.sender), kMaxSender);
@@ -35,8 +35,7 @@ int PrepareEnvelope(MailJob& job, std::string& sender) {
     if (!job.recipientListFile.empty()) return 1;
     CreateMailTempFile(job, job.recipientListFile);
     UniqueFile list = OpenFile(job.recipientListFile, "w");
-    UniqueFile header = OpenFile(job.headerFile, "r");
-    if (!header) {
+    if (!header.opened) {
         WriteLog(job, kLogFailure, "Cannot open Header File.");
         EndWorker(kWorkerFailed);
     }
@@ -45,8 +44,8 @@ int PrepareEnvelope(MailJob& job, std::string& sender) {
         EndWorker(kWorkerTempFileFailed);
     }
     std::string name;
-    while (ReadHeaderLine(header.get(), name, value)) {
-        if (IsRecipientHeader(name)) WriteAddressList(list.get(), value);
+    for (const std::string& piece : header.pieces) {
+        if (ParseHeaderLine(piece, name, value) && IsRecipientHeader(name)) WriteAddressList(list.get(), value);
     }
     return 1;
 }

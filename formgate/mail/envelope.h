@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+struct HeaderFile;
 struct MailJob;
 
 inline constexpr std::size_t kMaxSender = 251;
@@ -19,8 +20,8 @@ inline constexpr const char* kFallbackSender = "formgate@localhost";
 std::string ChooseSender(std::string_view headerValue, std::string_view jobSender);
 
 // Determines the sender (at most kMaxSender characters) and names the recipient list file in the
-// job, making it from the header file unless the job already names one. Always 1.
-int PrepareEnvelope(MailJob& job, std::string& sender);
+// job, making it from the header unless the job already names one. Always 1.
+int PrepareEnvelope(MailJob& job, const HeaderFile& header, std::string& sender);
 
 // Makes a new empty file with the prefix "HAR" in the job's temporary directory (the system's
 // when that is empty). Always 1.

@@ -1,7 +1,7 @@
 #include "formgate/mail/header_file.h"
 
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -16,11 +16,21 @@ std::string_view ValueOf(std::string_view rest) {
 
 }  // namespace
 
-int FindHeaderValue(const MailJob& job, std::string_view name, std::string& value) {
-    UniqueFile file = OpenFile(job.headerFile, "r");
-    if (!file) return 0;
-    std::string line;
-    while (ReadLinePiece(file.get(), kMaxHeaderFileLine, line)) {
+HeaderFile ReadHeaderFile(std::FILE* file) {
+    HeaderFile header;
+    header.opened = file != nullptr;
+    std::string piece;
+    while (header.opened && ReadLinePiece(file, kMaxHeaderFileLine, piece)) header.pieces.push_back(piece);
+    return header;
+}
+
+HeaderFile ReadHeaderFile(const std::string& path) {
+    UniqueFile file = OpenFile(path, "r");
+    return ReadHeaderFile(file.get());
+}
+
+int FindHeaderValue(const HeaderFile& header, std::string_view name, std::string& value) {
+    for (const std::string& line : header.pieces) {
         Tokenizer tokens(line, "\r\n: ");
         std::string_view lineName;
         if (!tokens.Next(lineName) || !platform::EqualsIgnoreCase(lineName, name)) continue;
@@ -32,17 +42,13 @@ int FindHeaderValue(const MailJob& job, std::string_view name, std::string& valu
     return 0;
 }
 
-bool ReadHeaderLine(std::FILE* headerFile, std::string& name, std::string& value) {
-    std::string line;
-    while (ReadLinePiece(headerFile, kMaxHeaderFileLine, line)) {
-        Tokenizer tokens(line, ": \r\n");
-        std::string_view lineName;
-        if (!tokens.Next(lineName)) continue;
-        name = lineName;
-        value = ValueOf(tokens.Rest());
-        return true;
-    }
-    return false;
+bool ParseHeaderLine(std::string_view piece, std::string& name, std::string& value) {
+    Tokenizer tokens(piece, ": \r\n");
+    std::string_view lineName;
+    if (!tokens.Next(lineName)) return false;
+    name = lineName;
+    value = ValueOf(tokens.Rest());
+    return true;
 }
 
 int WriteAddressList(std::FILE* recipientList, std::string_view value) {

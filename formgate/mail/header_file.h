@@ -1,25 +1,34 @@
 // The header file of a message: one "name: value" (or "name value") line per header, names
-// compared without regard to letter case. These readers see text that came from outside; they
-// never hold more than one line of kMaxHeaderFileLine characters, and a longer line reads as
-// several. Recipient values become a recipient list file, one address per line.
+// compared without regard to letter case. It is read once per send (ReadHeaderFile) as pieces of
+// at most kMaxHeaderFileLine characters, a longer line reading as several; formgate writes it, so
+// it is a few lines. The readers see text that came from outside. Recipient values become a
+// recipient list file, one address per line.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-struct MailJob;
+#include <vector>
 
 inline constexpr std::size_t kMaxHeaderFileLine = 1999;
 
-// The value of the first line named `name` in the job's header file whose rest holds more than
-// the line end. 1 found, 0 not found or no file.
-int FindHeaderValue(const MailJob& job, std::string_view name, std::string& value);
+struct HeaderFile {
+    bool opened = false;
+    std::vector<std::string> pieces;  // each line with its line end, or a piece of a longer one
+};
 
-// The next line that has a name; false at the end of the file. Lines without a name (empty, or
-// the line end left over from a cut line) are passed over, so none can end a message header.
-bool ReadHeaderLine(std::FILE* headerFile, std::string& name, std::string& value);
+// The whole file; not opened when it cannot be read.
+HeaderFile ReadHeaderFile(const std::string& path);
+HeaderFile ReadHeaderFile(std::FILE* file);
+
+// The value of the first line named `name` whose rest holds more than the line end. 1 found,
+// 0 not found or no file.
+int FindHeaderValue(const HeaderFile& header, std::string_view name, std::string& value);
+
+// The name and value of a piece; false for a piece without a name (empty, or the line end left
+// over from a cut line), which is passed over, so none can end a message header.
+bool ParseHeaderLine(std::string_view piece, std::string& name, std::string& value);
 
 // Writes each address of a recipient value (pieces separated by ';' or ','; "text <address>"
 // gives the address) as one line. The number of addresses written.

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/base64.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
 #include "formgate/mail/smtp_command.h"
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/worker_exit.h"
@@ -17,12 +18,11 @@ namespace {
 constexpr std::size_t kMaxBodyPiece = 1999;
 constexpr const char* kBoundaryLine = "--divider\r\n";
 
-void SendHeaderLines(const MailJob& job, SmtpConnection& connection) {
-    UniqueFile header = OpenFile(job.headerFile, "r");
-    if (!header) return;
+void SendHeaderLines(const MailJob& job, const HeaderFile& header, SmtpConnection& connection) {
     std::string name;
     std::string value;
-    while (ReadHeaderLine(header.get(), name, value)) {
+    for (const std::string& piece : header.pieces) {
+        if (!ParseHeaderLine(piece, name, value)) continue;
         if (platform::EqualsIgnoreCase(name, "BCC")) continue;  // its addresses are envelope only
         SendCommand(connection, "%s: %s\r\n", name.c_str(), value.c_str());
         WriteLog(job, kLogDetail, "%s: %s\n", name.c_str(), value.c_str());
@@ -61,7 +61,8 @@ void SendAttachment(const MailJob& job, SmtpConnection& connection, const Attach
 
 }  // namespace
 
-int SendMessageData(const MailJob& job, SmtpConnection& connection, std::span<const AttachmentEntry> attachments) {
+int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+                    std::span<const AttachmentEntry> attachments) {
     bool mime = job.mimeFlag != 0;
     SendText(connection, "DATA\n");
     if (!ReadReply(job, connection)) {
@@ -73,7 +74,7 @@ int SendMessageData(const MailJob& job, SmtpConnection& connection, std::span<co
         SendText(connection, "MIME-Version: 1.0\r\n");
         WriteLog(job, kLogDetail, "MIME-Version: 1.0\n");
     }
-    SendHeaderLines(job, connection);
+    SendHeaderLines(job, header, connection);
     if (mime) {
         SendText(connection, "Content-Type: multipart/mixed; boundary=\"divider\"\r\n\r\n");
         SendText(connection, kBoundaryLine);

@@ -4,10 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "formgate/base/html_escape.h"
 #include "formgate/mail/mail_timing.h"
 #include "formgate/mail/send_files.h"
-#include "formgate/request/configuration.h"
-#include "formgate/template/html_escape.h"
 #include "platform/child_process.h"
 #include "platform/directories.h"
 #include "platform/tone.h"
@@ -38,20 +37,19 @@ std::string ExecutablePath(const std::string& program) {
 
 }  // namespace
 
-int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view target,
+int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view target, const std::string& pgpDirectory,
                 std::chrono::milliseconds pollStep) {
     std::string outputPath = CreateSendTempFile(job);
-    const std::string& pgpDirectory = TheSettings().pgpDirectory;
     std::string program = pgpDirectory + kPgpProgram;
     bool started = false;
     int error = 0;
     {
         Descriptor body(open(bodyPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!body.IsOpen()) AbandonSend(job, "Could Not Open Message File (1)!", {bodyPath, outputPath});
+        if (!body.IsOpen()) AbandonSend("Could Not Open Message File (1)!", {bodyPath, outputPath});
         Descriptor output(open(outputPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (!output.IsOpen()) AbandonSend(job, "Could Not Open Message File (2)!", {bodyPath, outputPath});
+        if (!output.IsOpen()) AbandonSend("Could Not Open Message File (2)!", {bodyPath, outputPath});
         Descriptor log(open(kPgpLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-        if (!log.IsOpen()) AbandonSend(job, "Could Not Open PGP Log File!", {bodyPath, outputPath});
+        if (!log.IsOpen()) AbandonSend("Could Not Open PGP Log File!", {bodyPath, outputPath});
 
         platform::ChildSpec launch;
         launch.program = ExecutablePath(program);
@@ -71,7 +69,7 @@ int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view targ
         char number[32];
         std::snprintf(number, sizeof number, "%d", error);
         // The target is the form's own text: escaped so the page cannot carry its markup.
-        AbandonSend(job, "Error Number (" + std::string(number) + ") (" + EscapeHtml(command) + ")",
+        AbandonSend("Error Number (" + std::string(number) + ") (" + EscapeHtml(command) + ")",
                     {bodyPath, outputPath});
     }
     std::remove(bodyPath.c_str());

@@ -14,6 +14,7 @@ inline constexpr const char* kPgpProgram = "pgp";
 inline constexpr const char* kPgpLog = "PGP.LOG";
 
 // Replaces the body file by the program's output, which becomes `bodyPath`. A program still
+// `pgpDirectory` is empty or ends in '/'. A program still
 // running after kPgpPollSteps poll steps is stopped; its output so far is sent. Always 1.
-int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view target,
+int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view target, const std::string& pgpDirectory,
                 std::chrono::milliseconds pollStep);

@@ -2,22 +2,20 @@
 
 #include <cstdio>
 
-#include "formgate/flow/failure_page.h"
-#include "formgate/flow/request_driver.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/request_end.h"
 #include "platform/temp_file.h"
 
 std::string CreateSendTempFile(const MailJob& job) {
     std::string error;
     std::string path = platform::CreateTempFile(job.tempDirectory, "WEB", error);
-    if (path.empty()) AbandonSend(job, "Could not Create Temporary File!", {});
+    if (path.empty()) AbandonSend("Could not Create Temporary File!", {});
     WriteLog(job, kLogDetail, "QUILLPOST - Temporary File '%s'\n", path.c_str());
     return path;
 }
 
-void AbandonSend(const MailJob& job, std::string_view message, std::initializer_list<std::string> files) {
+void AbandonSend(std::string_view message, std::initializer_list<std::string> files) {
     for (const std::string& file : files) std::remove(file.c_str());
-    WriteFailurePage(job, message);
-    EndRequest();
+    FailRequest(message);
 }

@@ -12,5 +12,5 @@ struct MailJob;
 // with the failure page when none can be made.
 std::string CreateSendTempFile(const MailJob& job);
 
-// Removes the files, writes the failure page with `message` and ends the request.
-[[noreturn]] void AbandonSend(const MailJob& job, std::string_view message, std::initializer_list<std::string> files);
+// Removes the files and ends the request with the failure page showing `message`.
+[[noreturn]] void AbandonSend(std::string_view message, std::initializer_list<std::string> files);

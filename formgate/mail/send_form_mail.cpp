@@ -2,36 +2,35 @@
 
 #include <vector>
 
-#include "formgate/flow/failure_page.h"
-#include "formgate/flow/request_driver.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/request_end.h"
+#include "formgate/base/unique_file.h"
+#include "formgate/mail/form_fields.h"
+#include "formgate/mail/mail_header.h"
 #include "formgate/mail/pgp_encryption.h"
 #include "formgate/mail/send_files.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/template/form_fields.h"
-#include "formgate/template/mail_header.h"
+#include "formgate/request/settings.h"
 #include "formgate/template/pending_attachment.h"
 
-int SendFormMail(MailJob& job, const MailTiming& timing) {
-    CgiRequest& request = TheRequest();
+int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing) {
     if (request.HasFormValue("DISABLE_MAIL")) return 0;
     std::string bodyPath = CreateSendTempFile(job);
     {
         UniqueFile body = OpenFile(bodyPath, "w");
         // Going on would answer "Form Sent Successfully" for a mail that was never sent.
-        if (!body) AbandonSend(job, "Could Not Open Message File (1)!", {bodyPath});
+        if (!body) AbandonSend("Could Not Open Message File (1)!", {bodyPath});
         ListFormFields(request, body.get(), kMailBodyLineFormat);
     }
     std::string header = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
-    return SendComposedMessage(job, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
+    return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
 }
 
-int SendComposedMessage(MailJob& job, std::string& bodyPath, std::string_view headerText, std::string_view pgpTarget,
-                        const MailTiming& timing) {
-    if (!pgpTarget.empty()) EncryptBody(job, bodyPath, pgpTarget, timing.pgpPollStep);
+int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
+                        std::string_view pgpTarget, const MailTiming& timing) {
+    if (!pgpTarget.empty()) EncryptBody(job, bodyPath, pgpTarget, settings.pgpDirectory, timing.pgpPollStep);
     std::string headerPath = CreateSendTempFile(job);
     if (UniqueFile header = OpenFile(headerPath, "w")) {
         std::fwrite(headerText.data(), 1, headerText.size(), header.get());
@@ -48,8 +47,7 @@ int SendComposedMessage(MailJob& job, std::string& bodyPath, std::string_view he
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
 
     if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) > 1) {
-        WriteFailurePage(job, "Error Sending Email!  Check log file for specific error!\n");
-        EndRequest();
+        FailRequest("Error Sending Email!  Check log file for specific error!\n");
     }
     return 1;
 }

@@ -1,7 +1,7 @@
 // The send step of a request: the form's data fields become the body file, the composed header
 // the header file, the body is encrypted when the form names a PGP_TARGET, and the SMTP worker
 // delivers the message. Every temporary file of the send is gone afterwards; a failed send ends
-// the request with the failure page.
+// the request with the failure page (RequestEnd).
 #pragma once
 
 #include <string>
@@ -9,18 +9,20 @@
 
 #include "formgate/mail/mail_timing.h"
 
+class CgiRequest;
 struct MailJob;
+struct Settings;
 
 // The time limit the send step gives the worker (about 150 s of waiting).
 inline constexpr int kSendLimitSeconds = 60;
 inline constexpr int kSendConnectLimitSeconds = 30;
 
 // 0 when DISABLE_MAIL switched the send off, else 1.
-int SendFormMail(MailJob& job, const MailTiming& timing = {});
+int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing = {});
 
 // Encrypts (when the target is not empty), writes the header file and sends. Always 1.
-int SendComposedMessage(MailJob& job, std::string& bodyPath, std::string_view headerText, std::string_view pgpTarget,
-                        const MailTiming& timing = {});
+int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
+                        std::string_view pgpTarget, const MailTiming& timing = {});
 
 // The name a recipient sees for an attachment path: what follows its last backslash, else its
 // last slash; the whole path when it has neither or ends in that separator.

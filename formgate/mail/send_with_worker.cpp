@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/smtp_session.h"
 #include "formgate/mail/worker_exit.h"
 #include "platform/stop_signal.h"

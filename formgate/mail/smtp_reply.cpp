@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "formgate/mail/log_file.h"
+#include "formgate/base/log_file.h"
 #include "formgate/mail/mail_timing.h"
 #include "formgate/mail/smtp_connection.h"
 #include "formgate/mail/worker_exit.h"

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <charconv>
 
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/envelope.h"
-#include "formgate/mail/log_file.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
 #include "formgate/mail/smtp_command.h"
 #include "formgate/mail/smtp_reply.h"
@@ -144,7 +146,8 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
                    const MailTiming& timing) {
     try {
         std::string sender;
-        PrepareEnvelope(job, sender);
+        const HeaderFile header = ReadHeaderFile(job.headerFile);  // once per send
+        PrepareEnvelope(job, header, sender);
         SocketConnection connection(stop, timing.replyIdleStep);
         ConnectToServer(job, connection, timing.connectPollStep);
         WriteLog(job, kLogDetail, "Now sending message originator.\n");
@@ -153,7 +156,7 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
             WriteLog(job, kLogFailure, "No valid recipients.\n");
             return kWorkerFailed;
         }
-        SendMessageData(job, connection, attachments);
+        SendMessageData(job, header, connection, attachments);
         SendCommand(connection, "QUIT\r\n");
         ReadReply(job, connection);
         connection.Socket().Shutdown();

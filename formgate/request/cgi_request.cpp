@@ -6,8 +6,8 @@
 #include <iterator>
 #include <new>
 
-#include "formgate/flow/request_driver.h"
-#include "formgate/template/html_escape.h"
+#include "formgate/base/html_escape.h"
+#include "formgate/base/request_end.h"
 #include "platform/ascii.h"
 
 extern char** environ;
@@ -28,11 +28,6 @@ constexpr std::string_view kValueStop = "`";
 }
 
 }  // namespace
-
-CgiRequest& TheRequest() {
-    static CgiRequest request;
-    return request;
-}
 
 int CgiRequest::Initialize(std::FILE* input, std::string_view valueSeparator) {
     return InitializeFrom(environ, input, valueSeparator);

@@ -1,7 +1,7 @@
 // The one request of a formgate run: the environment map and the form variable map, filled by
 // Initialize from the process environment and the body on standard input (or QUERY_STRING).
 // Every key is upper case; an absent name reads as the empty text. The object owns all texts.
-// TheRequest() is the process-wide instance, constructed before the driver runs.
+// The driver owns the one request of a run and hands it to the steps.
 #pragma once
 
 #include <cstdint>
@@ -18,18 +18,17 @@ inline constexpr std::size_t kMaxEnvironmentEntry = 16383;
 class CgiRequest {
 public:
     CgiRequest() = default;
-    virtual ~CgiRequest() = default;
     CgiRequest(const CgiRequest&) = delete;
     CgiRequest& operator=(const CgiRequest&) = delete;
 
     // Reads the process environment and the form data. When memory runs out it writes the
-    // "CGI Initialization Error" page and ends the process with exit status 1.
-    virtual int Initialize(std::FILE* input, std::string_view valueSeparator);
+    // "CGI Initialization Error" page and ends the request (RequestEnd).
+    int Initialize(std::FILE* input, std::string_view valueSeparator);
     // The same from an explicit environment block (a null-terminated array of "NAME=value").
     int InitializeFrom(const char* const* environment, std::FILE* input, std::string_view valueSeparator);
 
     // Writes "Location: <url>\n\n" to standard output, with CR and LF left out of the URL.
-    virtual int PrintLocation(std::string_view url);
+    int PrintLocation(std::string_view url);
     // Writes "Content-type: <type>\n\n" to standard output.
     int PrintContentType(std::string_view contentType);
 
@@ -59,8 +58,6 @@ private:
     int32_t contentLength_ = 0;
     std::string valueSeparator_;
 };
-
-CgiRequest& TheRequest();
 
 // The decoded form of a URL-encoded text: '+' is a blank, '%' and two characters one byte.
 std::string UrlDecode(std::string_view text);

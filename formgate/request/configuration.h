@@ -1,35 +1,17 @@
-// The initialisation file QUILPT.ini (section Quillpost) and the process-wide settings it fills.
-// ReadConfiguration runs once per request, after InitMailJob; it sets five mail job fields, the
-// settings below, advances the receipt counter when the form asks for a receipt number, and
-// completes the form's EMAIL and RECIPIENT.
+// The configuration step of a request, run once after InitMailJob: reads QUILPT.ini once into the
+// Settings record, gives the mail job its five configured fields, advances the receipt counter
+// when the form asks for a receipt number, and completes the form's EMAIL and RECIPIENT.
 #pragma once
 
 #include <string>
 
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/settings.h"
 
 struct MailJob;
 
-// Each at most kMaxPath characters; valid for the whole run once ReadConfiguration has run.
-struct Settings {
-    std::string pgpDirectory;
-    std::string templateDirectory;
-    std::string allowedReferrers;
-    std::string defaultRecipient;
-    std::string allowedRecipients;  // addresses and @domain entries the form may mail to
-};
-
-Settings& TheSettings();
-
-inline constexpr const char* kIniSection = "Quillpost";
-inline constexpr const char* kDefaultPgpDirectory = "/usr/local/pgp/";
-inline constexpr const char* kDefaultTemplateDirectory = "./Harlon/Templates/";
-inline constexpr const char* kDefaultLogFile = "HARLON.LOG";
-inline constexpr const char* kDefaultSender = "formgate@localhost";
-inline constexpr const char* kDefaultSmtpHost = "mail";
-
-// Searches for QUILPT.ini and applies it to the job, TheRequest() and TheSettings(). Always 1.
-int ReadConfiguration(MailJob& job);
+// Searches for QUILPT.ini and applies it. Always 1.
+int ReadConfiguration(MailJob& job, CgiRequest& request, Settings& settings);
 
 // The same with a given initialisation file (empty: none found) and a given current directory.
 void ApplyConfiguration(const std::string& iniPath, const std::string& currentDirectory, MailJob& job,

@@ -28,9 +28,3 @@ void VariableMap::Set(std::string_view key, std::string_view value) {
     buckets_[BucketOf(key)].push_back(position);
     index_.emplace(entries_.back().name, position);
 }
-
-void VariableMap::Clear() {
-    index_.clear();
-    for (auto& bucket : buckets_) bucket.clear();
-    entries_.clear();
-}

@@ -24,11 +24,10 @@ public:
     VariableMap& operator=(const VariableMap&) = delete;
 
     // The value stored under the key, or nullptr when the key is absent. The pointer stays valid
-    // until the map is cleared.
+    // as long as the map.
     const std::string* Find(std::string_view key) const;
     std::string* Find(std::string_view key);
     void Set(std::string_view key, std::string_view value);
-    void Clear();
     std::size_t Size() const { return entries_.size(); }
 
     // Calls visit(name, value) for every entry in iteration order.

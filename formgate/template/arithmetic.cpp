@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/number_text.h"
-#include "formgate/template/text_items.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 

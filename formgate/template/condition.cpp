@@ -4,22 +4,14 @@
 #include <array>
 #include <string>
 
+#include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/number_text.h"
 #include "platform/ascii.h"
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 constexpr std::string_view kOperatorCharacters = "<>=!";
-
-std::string_view Trim(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(kWhiteSpace);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(kWhiteSpace) - start + 1);
-}
 
 bool IsNumeric(std::string_view operand) { return platform::LeadingInt(operand) != 0; }
 
@@ -92,15 +84,15 @@ int OperatorHolds(std::string_view op, int outcome) {
 }  // namespace
 
 int EvaluateCondition(const CgiRequest& request, std::string_view expression) {
-    const std::string_view text = Trim(expression);
+    const std::string_view text = Trim(expression, kWhiteSpace);
     const std::size_t operatorStart = text.find_first_of(kOperatorCharacters);
-    const std::string_view left = Trim(text.substr(0, operatorStart));
+    const std::string_view left = Trim(text.substr(0, operatorStart), kWhiteSpace);
     std::string_view op;
     std::string_view right;
     if (operatorStart != std::string_view::npos) {
         const std::size_t operatorEnd = std::min(text.find_first_not_of(kOperatorCharacters, operatorStart), text.size());
         op = text.substr(operatorStart, operatorEnd - operatorStart);
-        right = Trim(text.substr(operatorEnd));
+        right = Trim(text.substr(operatorEnd), kWhiteSpace);
     }
     if (right.empty() && (IsNumeric(left) || IsQuoted(left) || request.HasFormValue(left))) {
         return 1;

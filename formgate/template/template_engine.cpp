@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formgate/base/html_escape.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/arithmetic.h"
 #include "formgate/template/condition.h"
-#include "formgate/template/html_escape.h"
 #include "formgate/template/pending_attachment.h"
 #include "formgate/template/template_line_reader.h"
 

@@ -1,4 +1,4 @@
-// Feeds an arbitrary header file to the header line reader and each value to the address list
+// Feeds an arbitrary header file to the header file reader and line parser and each value to the address list
 // writer, as the envelope step does, with both files held in memory.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (header != nullptr && list != nullptr) {
         std::string name;
         std::string value;
-        while (ReadHeaderLine(header, name, value)) {
+        for (const std::string& piece : ReadHeaderFile(header).pieces) {
+            if (!ParseHeaderLine(piece, name, value)) continue;
             if (name.empty()) __builtin_trap();
             if (IsRecipientHeader(name)) WriteAddressList(list, value);
         }

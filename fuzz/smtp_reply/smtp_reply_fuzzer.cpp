@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/smtp_reply.h"
 #include "tests/mail/memory_connection.h"
 

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/envelope.h"
 #include "formgate/mail/header_file.h"
-#include "formgate/mail/mail_text.h"
 #include "formgate/mail/worker_exit.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/memory_connection.h"
@@ -34,23 +34,24 @@ TEST(FindHeaderValue, MatchesNamesWithoutCaseAndSkipsBareLines) {
         MailTestJob t;
         t.job.headerFile = t.WriteTempFile("h", c.header);
         std::string value;
-        EXPECT_EQ(FindHeaderValue(t.job, c.name, value), c.found) << c.title;
+        EXPECT_EQ(FindHeaderValue(ReadHeaderFile(t.job.headerFile), c.name, value), c.found) << c.title;
         EXPECT_EQ(value, c.value) << c.title;
     }
     MailTestJob t;
     t.job.headerFile = t.dir / "missing";
     std::string value;
-    EXPECT_EQ(FindHeaderValue(t.job, "From", value), 0);
+    EXPECT_EQ(FindHeaderValue(ReadHeaderFile(t.job.headerFile), "From", value), 0);
 }
 
-TEST(ReadHeaderLine, SplitsNameAndValueAndPassesOverNamelessLines) {
+TEST(ParseHeaderLine, SplitsNameAndValueAndPassesOverNamelessLines) {
     MailTestJob t;
     std::string longValue(2500, 'v');
     std::string path = t.WriteTempFile("h", "  :From: x\n\nSubject:   a: b\r\nX-Empty:\nLong: " + longValue + "\n");
-    UniqueFile file = OpenFile(path, "r");
     std::vector<std::pair<std::string, std::string>> lines;
     std::string name, value;
-    while (ReadHeaderLine(file.get(), name, value)) lines.emplace_back(name, value);
+    for (const std::string& piece : ReadHeaderFile(path).pieces) {
+        if (ParseHeaderLine(piece, name, value)) lines.emplace_back(name, value);
+    }
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], std::make_pair(std::string("From"), std::string("x")));
     EXPECT_EQ(lines[1], std::make_pair(std::string("Subject"), std::string("a: b")));
@@ -129,7 +130,7 @@ TEST(PrepareEnvelope, SenderPrecedenceAndRecipientLines) {
         t.job.sender = "job@x";
         t.job.headerFile = t.WriteTempFile("h", c.header);
         std::string sender;
-        EXPECT_EQ(WorkerExitCodeOf([&] { PrepareEnvelope(t.job, sender); }), 0) << c.title;
+        EXPECT_EQ(WorkerExitCodeOf([&] { PrepareEnvelope(t.job, ReadHeaderFile(t.job.headerFile), sender); }), 0) << c.title;
         EXPECT_EQ(sender, c.sender) << c.title;
         EXPECT_EQ(fgtest::ReadFile(t.job.recipientListFile), c.list) << c.title;
         EXPECT_NE(t.Log().find("QPAPI - TEMP FILE '" + t.job.recipientListFile + "'\n"), std::string::npos);
@@ -156,7 +157,7 @@ TEST(PrepareEnvelope, FailuresEndTheWorker) {
         t.job.headerFile = c.header ? t.WriteTempFile("h", c.header) : t.dir / "missing";
         if (c.missingTempDirectory) t.job.tempDirectory = t.dir / "no/such/dir";
         std::string sender;
-        EXPECT_EQ(WorkerExitCodeOf([&] { PrepareEnvelope(t.job, sender); }), c.exitCode) << c.title;
+        EXPECT_EQ(WorkerExitCodeOf([&] { PrepareEnvelope(t.job, ReadHeaderFile(t.job.headerFile), sender); }), c.exitCode) << c.title;
         EXPECT_NE(t.Log().find(c.logEntry), std::string::npos) << c.title << "\n" << t.Log();
     }
 }
@@ -166,7 +167,7 @@ TEST(PrepareEnvelope, KeepsAListTheCallerBrings) {
     t.job.headerFile = t.WriteTempFile("h", "From: a@x\nTo: b@x\n");
     t.job.recipientListFile = t.WriteTempFile("list", "mine@x\n");
     std::string sender;
-    EXPECT_EQ(PrepareEnvelope(t.job, sender), 1);
+    EXPECT_EQ(PrepareEnvelope(t.job, ReadHeaderFile(t.job.headerFile), sender), 1);
     EXPECT_EQ(t.job.recipientListFile, t.dir / "list");
     EXPECT_EQ(fgtest::ReadFile(t.job.recipientListFile), "mine@x\n");
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "formgate/mail/log_file.h"
+#include "formgate/base/log_file.h"
 #include "tests/support/file_io.h"
 
 MailTestJob::MailTestJob() {

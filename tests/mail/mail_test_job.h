@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "tests/support/temp_dir.h"
 
 struct MailTestJob {

@@ -4,9 +4,10 @@
 #include <array>
 #include <cstdio>
 
+#include "formgate/base/mail_job.h"
+#include "formgate/base/unique_file.h"
 #include "formgate/mail/base64.h"
-#include "formgate/mail/mail_job.h"
-#include "formgate/mail/mail_text.h"
+#include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
 #include "formgate/mail/smtp_command.h"
 #include "tests/mail/mail_test_job.h"
@@ -23,7 +24,7 @@ std::string MessageOnWire(MailTestJob& t, const std::string& header, const std::
     t.job.headerFile = t.WriteTempFile("header", header);
     t.job.bodyFile = t.WriteTempFile("body", body);
     MemoryConnection connection(kAccepting);
-    EXPECT_EQ(SendMessageData(t.job, connection, attachments), 1);
+    EXPECT_EQ(SendMessageData(t.job, ReadHeaderFile(t.job.headerFile), connection, attachments), 1);
     return connection.sent;
 }
 
@@ -108,7 +109,7 @@ TEST(SendMessageData, MissingFilesGiveAMessageWithoutThem) {
     t.job.headerFile = t.dir / "no-header";
     t.job.bodyFile = t.dir / "no-body";
     MemoryConnection connection(kAccepting);
-    EXPECT_EQ(SendMessageData(t.job, connection, {}), 1);
+    EXPECT_EQ(SendMessageData(t.job, ReadHeaderFile(t.job.headerFile), connection, {}), 1);
     EXPECT_EQ(connection.sent, "DATA\r\n\r\n\r\n\r\n.\r\n");
     EXPECT_EQ(t.Log().find("Message Body Sent."), std::string::npos);
 }
@@ -128,7 +129,7 @@ TEST(SendMessageData, RefusalsEndTheWorker) {
         t.job.headerFile = t.WriteTempFile("header", "Subject: s\n");
         t.job.bodyFile = t.WriteTempFile("body", "x\n");
         MemoryConnection connection(c.server);
-        EXPECT_EQ(WorkerExitCodeOf([&] { SendMessageData(t.job, connection, {}); }), kWorkerFailed) << c.logEntry;
+        EXPECT_EQ(WorkerExitCodeOf([&] { SendMessageData(t.job, ReadHeaderFile(t.job.headerFile), connection, {}); }), kWorkerFailed) << c.logEntry;
         EXPECT_NE(t.Log().find(c.logEntry), std::string::npos) << c.logEntry;
     }
 }

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "formgate/mail/send_form_mail.h"
-#include "formgate/request/configuration.h"
+#include "formgate/request/settings.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/scripted_smtp_server.h"
 #include "tests/support/file_io.h"
@@ -35,12 +35,13 @@ TEST(EncryptBody, WaitsNoLongerThanTheProgramOrItsLimit) {
         t.job.smtpHost = "127.0.0.1:" + std::to_string(server.Port());
         fgtest::WriteFile(t.dir / "pgp", c.script);
         chmod((t.dir / "pgp").c_str(), 0755);
-        TheSettings().pgpDirectory = t.dir.Path() + "/";
+        Settings settings;
+        settings.pgpDirectory = t.dir.Path() + "/";
         std::string body = t.WriteTempFile("body.TMP", "NAME:  Ann\n");
         std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(t.dir.Path());  // PGP.LOG goes to the current directory
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(SendComposedMessage(t.job, body, "From: a@x\nTo: b@x\n", "key", timing), 1) << c.title;
+        EXPECT_EQ(SendComposedMessage(t.job, settings, body, "From: a@x\nTo: b@x\n", "key", timing), 1) << c.title;
         std::filesystem::current_path(before);
         EXPECT_LT(std::chrono::steady_clock::now() - start, c.atMost) << c.title;
         EXPECT_NE(server.Data().find(c.sentLine), std::string::npos) << c.title << "\n" << server.Data();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/mail/smtp_session.h"
 #include "formgate/mail/worker_exit.h"

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "platform/profile.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "formgate/base/request_end.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,7 +43,11 @@ TEST(InitializeDeathTest, OutOfMemoryWritesTheInitialisationErrorPage) {
             if (std::freopen(page.c_str(), "w", stdout) == nullptr) std::abort();
             refusing = true;
             CgiRequest request;
-            request.InitializeFrom(environment, input, ", ");
+            try {
+                request.InitializeFrom(environment, input, ", ");
+            } catch (const RequestEnd&) {
+                std::exit(kExitStatus);  // as the driver ends every run
+            }
         },
         testing::ExitedWithCode(1), "could not read the request: out of memory");
     std::fclose(input);

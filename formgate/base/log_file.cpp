@@ -1,4 +1,4 @@
-#include "formgate/mail/log_file.h"
+#include "formgate/base/log_file.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "platform/ascii.h"
 #include "platform/text_limit.h"
 #include "platform/tone.h"

@@ -1,11 +1,11 @@
-#include "formgate/mail/log_file.h"
+#include "formgate/base/log_file.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <unistd.h>
 
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "formgate/template/page_head.h"
+#include "formgate/flow/page_head.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "formgate/template/page_head.h"
+#include "formgate/flow/page_head.h"
 
 #include <string_view>
 
+#include "formgate/base/html_escape.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/template/html_escape.h"
 
 namespace {
 

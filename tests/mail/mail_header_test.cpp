@@ -1,4 +1,4 @@
-#include "formgate/template/mail_header.h"
+#include "formgate/mail/mail_header.h"
 
 #include <gtest/gtest.h>
 

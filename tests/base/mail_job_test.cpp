@@ -1,4 +1,4 @@
-#include "formgate/mail/mail_job.h"
+#include "formgate/base/mail_job.h"
 
 #include <gtest/gtest.h>
 

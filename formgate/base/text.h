@@ -1,22 +1,18 @@
-// Text helpers shared by the mail delivery: a file closed when it goes out of scope, reading a
-// text file one piece of a line at a time within a limit, and splitting a text at a set of
-// delimiter characters, a run of delimiters counting as one.
+// The one text module of formgate: trimming, splitting at delimiter characters (a run of them
+// counting as one, so no empty item appears) and reading a text file one piece of a line at a
+// time within a limit. Results are views into the text passed in, which must outlive them.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
-
-inline UniqueFile OpenFile(const std::string& path, const char* mode) {
-    return UniqueFile(std::fopen(path.c_str(), mode));
-}
+// Commas and blanks: the separators of field lists, referrer lists and `#` expressions.
+inline constexpr std::string_view kListSeparators = ", ";
+// Every character the C library counts as white space.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
 // The next line of the file with its line end, or its first `limit` characters when it is longer
 // (the rest arrives with the next call). False at the end of the file.
@@ -35,6 +31,9 @@ private:
     std::string_view delimiters_;
     std::size_t position_ = 0;
 };
+
+// Every item of the text between runs of separators.
+std::vector<std::string_view> SplitItems(std::string_view text, std::string_view separators);
 
 // The text without the given characters at its start (and, for Trim, at its end).
 std::string_view TrimStart(std::string_view text, std::string_view characters);

@@ -1,4 +1,4 @@
-#include "formgate/template/html_escape.h"
+#include "formgate/base/html_escape.h"
 
 std::string EscapeHtml(std::string_view text) {
     std::string escaped;

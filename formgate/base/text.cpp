@@ -1,4 +1,4 @@
-#include "formgate/mail/mail_text.h"
+#include "formgate/base/text.h"
 
 bool ReadLinePiece(std::FILE* file, std::size_t limit, std::string& piece) {
     piece.clear();
@@ -21,6 +21,14 @@ bool Tokenizer::Next(std::string_view& token) {
     token = text_.substr(start, end - start);
     position_ = end < text_.size() ? end + 1 : end;
     return true;
+}
+
+std::vector<std::string_view> SplitItems(std::string_view text, std::string_view separators) {
+    std::vector<std::string_view> items;
+    Tokenizer tokens(text, separators);
+    std::string_view item;
+    while (tokens.Next(item)) items.push_back(item);
+    return items;
 }
 
 std::string_view TrimStart(std::string_view text, std::string_view characters) {

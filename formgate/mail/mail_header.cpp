@@ -1,7 +1,7 @@
-#include "formgate/template/mail_header.h"
+#include "formgate/mail/mail_header.h"
 
+#include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/template/text_items.h"
 #include "platform/text_limit.h"
 
 std::string ComposeRecipientLine(std::string_view recipients) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formgate/request/cgi_request.h"
-#include "formgate/request/configuration.h"
+#include "formgate/request/settings.h"
 #include "tests/template/request_fixture.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "formgate/template/form_fields.h"
+#include "formgate/mail/form_fields.h"
 
 #include <array>
 #include <string_view>
 
+#include "formgate/base/html_escape.h"
+#include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
-#include "formgate/template/html_escape.h"
-#include "formgate/template/text_items.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -48,24 +48,4 @@ int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lin
         }
     });
     return 1;
-}
-
-int CheckRequiredFields(const CgiRequest& request, std::string& message) {
-    if (!request.HasFormValue("REQUIRED")) {
-        return 0;
-    }
-    const std::string required = request.GetFormValue("REQUIRED");
-    int missing = 0;
-    for (std::string_view name : SplitItems(required, kListSeparators)) {
-        if (request.HasFormValue(name)) {
-            continue;
-        }
-        if (missing == 0) {
-            message = "<P>Form entry not complete, the following required fields are incomplete:<P>\n";
-        }
-        message += EscapeHtml(name);
-        message += "<BR>\n";
-        ++missing;
-    }
-    return missing;
 }

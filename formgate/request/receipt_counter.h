@@ -1,0 +1,13 @@
+// The receipt counter: key ReceiptNumber of section [Quillpost], handed out to a form that asks
+// for RECEIPT_NUMBER and advanced in the file. The read, the increment and the write happen
+// under one exclusive lock, so simultaneous runs never see the same number.
+#pragma once
+
+#include <string>
+
+class CgiRequest;
+struct MailJob;
+
+// Sets the form's RECEIPT_NUMBER to the next number and advances the counter; without a file
+// (empty path) the number is 1 and nothing is written. A counter that cannot be advanced is logged.
+void AdvanceReceiptCounter(const std::string& iniPath, const MailJob& job, CgiRequest& request);

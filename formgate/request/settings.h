@@ -1,0 +1,65 @@
+// The settings of one run: section [Quillpost] of QUILPT.ini, read once per request into one
+// Settings record (ReadSettings in settings_reader.h). kKnownSettings is the one list of the keys
+// formgate knows, with their defaults and meanings: a new key is one line there and one member
+// here. KnownSettings() hands the list to whoever checks or documents an initialisation file.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kIniSection = "Quillpost";
+inline constexpr const char* kDefaultPgpDirectory = "/usr/local/pgp/";
+inline constexpr const char* kDefaultTemplateDirectory = "./Harlon/Templates/";
+inline constexpr const char* kDefaultLogFile = "HARLON.LOG";
+inline constexpr const char* kDefaultSender = "formgate@localhost";
+inline constexpr const char* kDefaultSmtpHost = "mail";
+
+// Each text at most kMaxPath characters.
+struct Settings {
+    std::string pgpDirectory;  // ends in '/' unless empty
+    std::string tempDirectory;
+    std::string logFile;
+    std::string sender;
+    int logLevel = 1;
+    std::string templateDirectory;
+    std::string smtpHost;
+    std::string allowedReferrers;
+    std::string defaultRecipient;
+    std::string allowedRecipients;  // addresses and @domain entries the form may mail to
+};
+
+// One key of section [Quillpost]. It fills the text member or the number member it names (a
+// number is the decimal integer at the start of the value); a key with neither is read by its
+// own module (the receipt counter).
+struct KnownSetting {
+    std::string_view name;      // compared without regard to letter case
+    std::string_view fallback;  // the value when the key is absent
+    std::string_view meaning;   // one line, for lists of the keys
+    std::string Settings::*text = nullptr;
+    int Settings::*number = nullptr;
+};
+
+// The fallback of TEMP: an absent TEMP means the current directory of the run.
+inline constexpr std::string_view kCurrentDirectoryFallback = "(the current directory)";
+
+inline constexpr KnownSetting kKnownSettings[] = {
+    {"PGP_Path", kDefaultPgpDirectory, "directory of the pgp program used for PGP_TARGET", &Settings::pgpDirectory},
+    {"TEMP", kCurrentDirectoryFallback, "directory of a send's temporary files", &Settings::tempDirectory},
+    {"LOGFILE", kDefaultLogFile, "log file; NUL discards, CON writes to standard error", &Settings::logFile},
+    {"DEFAULTSENDER", kDefaultSender, "envelope sender when the mail's header names none", &Settings::sender},
+    {"LOG_LEVEL", "1", "what is logged: 1 failures, 5 progress, 15 details", nullptr, &Settings::logLevel},
+    {"TEMPLATE_DIR", kDefaultTemplateDirectory, "directory of the TEMPLATE_WEB templates; must end in /",
+     &Settings::templateDirectory},
+    {"SMTP", kDefaultSmtpHost, "mail server: host name or IPv4 address, optionally :port", &Settings::smtpHost},
+    {"Referers", "", "hosts whose pages may post; empty accepts every page", &Settings::allowedReferrers},
+    {"DefaultRecipient", "", "recipient when the form names none; empty means webmaster", &Settings::defaultRecipient},
+    {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
+     &Settings::allowedRecipients},
+    {"ReceiptNumber", "1", "the next receipt number; formgate advances it"},
+};
+
+std::span<const KnownSetting> KnownSettings();
+
+// The known key of that name (any letter case), or nullptr.
+const KnownSetting* FindKnownSetting(std::string_view name);

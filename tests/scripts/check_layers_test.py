@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""The layer check on small trees: a clean one passes; an inversion, a driver include from flow
+and include cycles each fail it."""
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "check_layers.py"
+
+CLEAN = {
+    "platform/ascii.h": "",
+    "formgate/base/text.h": '#include "platform/ascii.h"\n',
+    "formgate/request/cgi_request.h": '#include "formgate/base/text.h"\n',
+    "formgate/mail/send.cpp": '#include "formgate/request/cgi_request.h"\n',
+    "formgate/flow/result_page.cpp": '#include "formgate/mail/send.h"\n',
+    "formgate/mail/send.h": "",
+    "formgate/flow/request_driver.cpp": '#include "formgate/flow/result_page.h"\n',
+    "formgate/flow/result_page.h": "",
+    "formgate/ctl/main.cpp": '#include "formgate/request/cgi_request.h"\n',
+}
+
+CASES = [
+    ("clean tree", {}, 0),
+    ("request includes mail", {"formgate/request/cgi_request.cpp": '#include "formgate/mail/send.h"\n'}, 1),
+    ("platform includes base", {"platform/ascii.cpp": '#include "formgate/base/text.h"\n'}, 1),
+    ("flow includes the driver", {"formgate/flow/result_page.cpp": '#include "formgate/flow/request_driver.h"\n',
+                                  "formgate/flow/request_driver.h": ""}, 1),
+    ("ctl includes the driver", {"formgate/ctl/main.cpp": '#include "formgate/flow/request_driver.h"\n',
+                                 "formgate/flow/request_driver.h": ""}, 1),
+    ("header cycle", {"formgate/mail/a.h": '#include "formgate/mail/b.h"\n',
+                      "formgate/mail/b.h": '#include "formgate/mail/a.h"\n'}, 1),
+    ("module cycle through sources", {"formgate/mail/a.h": "", "formgate/mail/a.cpp": '#include "formgate/mail/b.h"\n',
+                                      "formgate/mail/b.h": "", "formgate/mail/b.cpp": '#include "formgate/mail/a.h"\n'}, 1),
+]
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in {**CLEAN, **files}.items():
+            path = Path(root) / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        return subprocess.run([sys.executable, str(SCRIPT), root], capture_output=True, text=True)
+
+
+def main():
+    failed = 0
+    for title, files, expected in CASES:
+        result = run(files)
+        if result.returncode != expected:
+            failed += 1
+            print(f"FAIL {title}: exit {result.returncode}, expected {expected}\n{result.stderr}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
