@@ -38,7 +38,9 @@ std::string FoldedSignature(std::string_view signature) {
 
 std::unique_ptr<DkimSigner> DkimSigner::Load(const DkimSettings& settings, std::string& error) {
     if (!IsPlainTagValue(settings.domain) || !IsPlainTagValue(settings.selector) || settings.keyFile.empty()) {
-        error = "DKIM signing needs DKIM_Domain and DKIM_Selector (letters, digits, '-', '.', '_') and DKIM_KeyFile";
+        error = "DKIM signing needs DKIM_Domain and DKIM_Selector (letters, digits, '-', '.', '_') and DKIM_KeyFile; "
+                "given: domain '" + settings.domain + "', selector '" + settings.selector + "', key file '" +
+                settings.keyFile + "'";
         return nullptr;
     }
     struct stat status{};

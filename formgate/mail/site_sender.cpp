@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "formgate/mail/header_file.h"
 #include "platform/utf8_cut.h"
 
 namespace {
-
-constexpr std::size_t kMaxSenderLine = 1999;  // the header file's line, as for every composed line
 
 bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
@@ -49,7 +48,7 @@ std::string DisplayNamePhrase(std::string_view name) {
 std::string ComposeSiteSenderLines(std::string_view mailFrom, std::string_view visitorName,
                                    std::string_view visitorAddress) {
     const std::string suffix = " <" + std::string(mailFrom) + ">";
-    const std::size_t room = kMaxSenderLine - std::min(kMaxSenderLine, suffix.size() + 6);  // "From: "
+    const std::size_t room = kMaxHeaderFileLine - std::min(kMaxHeaderFileLine, suffix.size() + 6);  // "From: "
     // A name too long for the line is cut, between characters, until its phrase fits.
     std::size_t keep = visitorName.size();
     std::string phrase = DisplayNamePhrase(visitorName);

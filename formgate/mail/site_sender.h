@@ -1,7 +1,7 @@
 // The sender lines of a mail that the site sends as itself (setting MailFrom): From is the site's
 // address, with the visitor's name as display name when the form gives one; Reply-To is the
 // visitor's address when it is plausible. The lines are header-file text ("Name: value\n"),
-// each at most kMaxHeaderLine characters, cut between characters; no value can add a line.
+// each at most kMaxHeaderFileLine characters (a line of the header file), cut between characters; no value can add a line.
 #pragma once
 
 #include <string>

@@ -18,8 +18,11 @@ public:
 
     int Port() const { return port_; }
     int MessageCount() const;
-    // "name=value" lines of message `number` (from 1) as parse_message.py reports them.
-    std::vector<std::string> Summary(int number) const;
+    // "name=value" lines of message `number` (from 1) as parse_message.py reports them; with a
+    // DKIM record file also python3-dkim's verdicts on it and on a changed copy.
+    std::vector<std::string> Summary(int number, const std::string& dkimRecord = "") const;
+    // The value of a header in every message received, in the order of their files' names.
+    std::vector<std::string> HeaderOfEach(const std::string& name) const;
 
 private:
     fgtest::TempDir dir_;
