@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,26 @@ double TimedRun(const fgtest::ProgramRun& run) {
     return std::chrono::duration<double, std::micro>(end - start).count();
 }
 
+// One case made ready to run: its directory with the initialisation file and files, and the two
+// program runs on it.
+struct PreparedCase {
+    std::unique_ptr<fgtest::TempDir> dir;
+    fgtest::ProgramRun formgate;
+    fgtest::ProgramRun floor;
+};
+
+PreparedCase Prepare(const BenchCase& c) {
+    auto dir = std::make_unique<fgtest::TempDir>();
+    if (c.ini) fgtest::WriteFile(*dir / "QUILPT.ini", *c.ini);
+    for (const auto& [path, content] : c.files) {
+        std::filesystem::create_directories(std::filesystem::path(*dir / path).parent_path());
+        fgtest::WriteFile(*dir / path, content);
+    }
+    fgtest::ProgramRun formgate{fgtest::BinPath("formgate"), {}, c.environment, c.body, dir->Path()};
+    fgtest::ProgramRun floor{fgtest::BinPath("cgi_floor"), {}, c.environment, c.body, dir->Path()};
+    return {std::move(dir), std::move(formgate), std::move(floor)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,30 +70,31 @@ int main(int argc, char** argv) {
     AcceptAllSmtpServer smtpServer;
     std::vector<BenchCase> cases = BenchCases();
     for (BenchCase& c : MailBenchCases(smtpServer.Port())) cases.push_back(std::move(c));
-    std::map<std::string, double> medians;
+    std::map<std::string, PreparedCase> prepared;
     for (const BenchCase& c : cases) {
-        fgtest::TempDir dir;
-        if (c.ini) fgtest::WriteFile(dir / "QUILPT.ini", *c.ini);
-        for (const auto& [path, content] : c.files) {
-            std::filesystem::create_directories(std::filesystem::path(dir / path).parent_path());
-            fgtest::WriteFile(dir / path, content);
-        }
-        fgtest::ProgramRun formgate{fgtest::BinPath("formgate"), {}, c.environment, c.body, dir.Path()};
-        fgtest::ProgramRun floor{fgtest::BinPath("cgi_floor"), {}, c.environment, c.body, dir.Path()};
+        PreparedCase& ready = prepared[c.name] = Prepare(c);
         std::vector<double> formgateTimes, floorTimes;
         for (int i = 0; i < runs; ++i) {
-            formgateTimes.push_back(TimedRun(formgate));
-            floorTimes.push_back(TimedRun(floor));
+            formgateTimes.push_back(TimedRun(ready.formgate));
+            floorTimes.push_back(TimedRun(ready.floor));
         }
         double formgateMedian = Median(formgateTimes);
         double floorMedian = Median(floorTimes);
         std::printf("%-32s %12.0f %12.0f %8.2f\n", c.name.c_str(), formgateMedian, floorMedian,
                     formgateMedian / floorMedian);
-        medians[c.name] = formgateMedian;
     }
-    std::printf("\n%-40s %12s\n", "cost of", "us");
+    // The two cases of a comparison run in turn, so both see the same load; the figure is the
+    // median of the differences of each pair of runs.
+    std::printf("\n%-40s %12s %12s %12s\n", "cost of", "more us", "case us", "baseline us");
     for (const BenchComparison& comparison : MailBenchComparisons()) {
-        std::printf("%-40s %12.0f\n", comparison.label.c_str(), medians[comparison.costlier] - medians[comparison.baseline]);
+        std::vector<double> costlier, baseline, differences;
+        for (int i = 0; i < runs; ++i) {
+            costlier.push_back(TimedRun(prepared.at(comparison.costlier).formgate));
+            baseline.push_back(TimedRun(prepared.at(comparison.baseline).formgate));
+            differences.push_back(costlier.back() - baseline.back());
+        }
+        std::printf("%-40s %12.0f %12.0f %12.0f\n", comparison.label.c_str(), Median(differences), Median(costlier),
+                    Median(baseline));
     }
     return 0;
 }

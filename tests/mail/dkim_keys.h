@@ -9,7 +9,8 @@ struct DkimTestKey {
     std::string recordFile;  // "v=DKIM1; k=...; p=..."
 };
 
-// `type` is "rsa" (2048 bits unless given) or "ed25519"; made in `directory`.
+// `type` is "rsa" (2048 bits unless given), "rsa-pkcs1" (the same in the older PEM form) or
+// "ed25519"; made in `directory`.
 DkimTestKey MakeDkimKey(const std::string& directory, const std::string& type, int rsaBits = 2048);
 
 // "True" or "False" from python3-dkim for the message bytes against the key's record.

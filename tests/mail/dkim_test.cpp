@@ -67,14 +67,14 @@ std::string SignedMessage(const DkimSigner& signer, const std::string& body) {
 TEST(DkimSigner, PythonDkimVerifiesRsaAndEd25519AndCatchesAChange) {
     const std::string body =
         "--divider\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n\r\nNAME:  Zo=C3=AB  \r\n.dot\r\n\r\n\r\n--divider--\r\n\r\n";
-    for (const char* type : {"rsa", "ed25519"}) {
+    for (const char* type : {"rsa", "rsa-pkcs1", "ed25519"}) {
         fgtest::TempDir dir;
         DkimTestKey key = MakeDkimKey(dir.Path(), type);
         std::string error;
         std::unique_ptr<DkimSigner> signer = DkimSigner::Load({"example.org", "sel", key.keyFile}, error);
         ASSERT_TRUE(signer) << error;
         std::string message = SignedMessage(*signer, body);
-        EXPECT_NE(message.find(std::string("a=") + type + "-sha256"), std::string::npos);
+        EXPECT_NE(message.find(std::string("a=") + (type[0] == 'r' ? "rsa" : type) + "-sha256"), std::string::npos);
         std::string signatureField = message.substr(0, message.find("\r\nMIME-Version"));
         for (std::size_t start = 0, end; start < signatureField.size(); start = end + 2) {
             end = std::min(signatureField.find("\r\n", start), signatureField.size());
@@ -105,7 +105,7 @@ TEST(DkimSigner, UnfitKeysAndSettingsAreRefusedWithTheReason) {
         const char* reason;
     } cases[] = {
         {{"example.org", "sel", open}, "can be read by every user"},
-        {{"example.org", "sel", garbage}, "holds no unencrypted PEM private key"},
+        {{"example.org", "sel", garbage}, "holds no readable private key"},
         {{"example.org", "sel", weak.keyFile}, "RSA key of 1024 bits"},
         {{"example.org", "sel", dir / "missing.pem"}, "is not a readable file"},
         {{"example.org", "", good.keyFile}, "needs DKIM_Domain and DKIM_Selector"},

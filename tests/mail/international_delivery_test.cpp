@@ -196,7 +196,7 @@ TEST(InternationalDelivery, AnUnfitKeyStopsTheRequestAndNothingUnsignedGoesOut) 
     } cases[] = {
         {"key readable by others", "DKIM_Domain=example.org\nDKIM_Selector=forms\n", 0644, "can be read by every user"},
         {"key that does not parse", "DKIM_Domain=example.org\nDKIM_Selector=forms\n", -1,
-         "holds no unencrypted PEM private key"},
+         "holds no readable private key"},
         {"selector missing", "DKIM_Domain=example.org\n", 0600, "needs DKIM_Domain and DKIM_Selector"},
     };
     for (const auto& c : cases) {
