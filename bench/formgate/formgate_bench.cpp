@@ -1,6 +1,8 @@
 // Times formgate as a web server runs it, one process per request, against the floor program on
 // the same request, alternating the two so that both see the same machine load. Prints the median
-// of each and their ratio, then what some cases cost more than others (differences of medians).
+// of each and their ratio, then what some cases cost more than others: the median difference of
+// wall time and of the CPU time (user and system) the program used, run in turn. On a loaded
+// machine the CPU time is the steadier figure, since waiting for a core does not count in it.
 //
 // formgate_bench [runs]   (default 300 runs of each per case)
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "bench/formgate/accept_all_smtp_server.h"
@@ -27,7 +30,21 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double TimedRun(const fgtest::ProgramRun& run) {
+// The CPU time of every waited-for child so far, in microseconds.
+double ChildrenCpuMicros() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto micros = [](const timeval& t) { return t.tv_sec * 1e6 + t.tv_usec; };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+struct RunTimes {
+    double wall;  // microseconds
+    double cpu;
+};
+
+RunTimes Run(const fgtest::ProgramRun& run) {
+    double cpuBefore = ChildrenCpuMicros();
     auto start = std::chrono::steady_clock::now();
     fgtest::ProgramResult result = fgtest::RunProgram(run);
     auto end = std::chrono::steady_clock::now();
@@ -35,8 +52,10 @@ double TimedRun(const fgtest::ProgramRun& run) {
         std::fprintf(stderr, "%s did not exit normally: %s\n", run.program.c_str(), result.errors.c_str());
         std::exit(2);
     }
-    return std::chrono::duration<double, std::micro>(end - start).count();
+    return {std::chrono::duration<double, std::micro>(end - start).count(), ChildrenCpuMicros() - cpuBefore};
 }
+
+double TimedRun(const fgtest::ProgramRun& run) { return Run(run).wall; }
 
 // One case made ready to run: its directory with the initialisation file and files, and the two
 // program runs on it.
@@ -85,16 +104,19 @@ int main(int argc, char** argv) {
     }
     // The two cases of a comparison run in turn, so both see the same load; the figure is the
     // median of the differences of each pair of runs.
-    std::printf("\n%-40s %12s %12s %12s\n", "cost of", "more us", "case us", "baseline us");
+    std::printf("\n%-36s %10s %10s %10s %10s\n", "cost of", "wall us", "cpu us", "case cpu", "base cpu");
     for (const BenchComparison& comparison : MailBenchComparisons()) {
-        std::vector<double> costlier, baseline, differences;
+        std::vector<double> wallDifferences, cpuDifferences, costlierCpu, baselineCpu;
         for (int i = 0; i < runs; ++i) {
-            costlier.push_back(TimedRun(prepared.at(comparison.costlier).formgate));
-            baseline.push_back(TimedRun(prepared.at(comparison.baseline).formgate));
-            differences.push_back(costlier.back() - baseline.back());
+            RunTimes costlier = Run(prepared.at(comparison.costlier).formgate);
+            RunTimes baseline = Run(prepared.at(comparison.baseline).formgate);
+            wallDifferences.push_back(costlier.wall - baseline.wall);
+            cpuDifferences.push_back(costlier.cpu - baseline.cpu);
+            costlierCpu.push_back(costlier.cpu);
+            baselineCpu.push_back(baseline.cpu);
         }
-        std::printf("%-40s %12.0f %12.0f %12.0f\n", comparison.label.c_str(), Median(differences), Median(costlier),
-                    Median(baseline));
+        std::printf("%-36s %10.0f %10.0f %10.0f %10.0f\n", comparison.label.c_str(), Median(wallDifferences),
+                    Median(cpuDifferences), Median(costlierCpu), Median(baselineCpu));
     }
     return 0;
 }
