@@ -123,7 +123,9 @@ TEST(HeaderFolding, EveryLineFitsAndTheValueReadsBack) {
         std::vector<std::string> lines = Lines(field, "\r\n");
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_LE(lines[i].size(), kMaxMessageLine) << c.title;
-            if (i > 0) EXPECT_TRUE(lines[i][0] == ' ') << c.title << ": continuation " << lines[i];
+            if (i > 0) {
+                EXPECT_TRUE(lines[i][0] == ' ') << c.title << ": continuation " << lines[i];
+            }
         }
         for (char ch : field) {
             if (!c.charset.empty() || c.value.find('\x80') == std::string::npos) {
