@@ -10,18 +10,11 @@
 #include "formgate/mail/dkim_signer.h"
 #include "formgate/mail/header_folding.h"
 #include "tests/mail/dkim_keys.h"
+#include "tests/mail/in_pieces.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string CanonicalBody(const std::string& body, std::size_t piece) {
-    RelaxedBodyCanonicalizer canonicalizer;
-    std::string out;
-    for (std::size_t at = 0; at < body.size(); at += piece) canonicalizer.Add(body.substr(at, piece), out);
-    canonicalizer.Finish(out);
-    return out;
-}
 
 TEST(DkimCanonical, RelaxedHeaderAndBody) {
     EXPECT_EQ(RelaxedHeader("SubJect :  a \t b\r\n  c  \r\n"), "subject:a b c\r\n");
@@ -37,7 +30,7 @@ TEST(DkimCanonical, RelaxedHeaderAndBody) {
         {"lone\rCR\r\n", "lone\rCR\r\n"},
     };
     for (const auto& c : cases) {
-        for (std::size_t piece : {std::size_t{1}, std::size_t{100}}) EXPECT_EQ(CanonicalBody(c.body, piece), c.canonical) << c.body;
+        for (std::size_t piece : {std::size_t{1}, std::size_t{100}}) EXPECT_EQ(StreamInPieces<RelaxedBodyCanonicalizer>(c.body, piece), c.canonical) << c.body;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "formgate/mail/encoded_word.h"
 #include "formgate/mail/header_folding.h"
 #include "formgate/mail/quoted_printable.h"
+#include "tests/mail/in_pieces.h"
 #include "tests/mail/python_oracle.h"
 
 namespace {
@@ -28,13 +29,8 @@ std::vector<std::string> Lines(const std::string& text, const std::string& end) 
     return lines;
 }
 
-// Encodes in pieces of `piece` bytes, as a body arrives in pieces of lines.
 std::string EncodeQuotedPrintable(const std::string& bytes, std::size_t piece) {
-    QuotedPrintableEncoder encoder;
-    std::string out;
-    for (std::size_t at = 0; at < bytes.size(); at += piece) encoder.Add(bytes.substr(at, piece), out);
-    encoder.Finish(out);
-    return out;
+    return StreamInPieces<QuotedPrintableEncoder>(bytes, piece);
 }
 
 TEST(QuotedPrintable, DecodesToTheSameBytesAndKeepsLinesShort) {
