@@ -1,6 +1,7 @@
 #include "platform/directories.h"
 
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform {
@@ -19,6 +20,11 @@ std::string ProgramDirectory() {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {};
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string ResolveLinks(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
 }  // namespace platform

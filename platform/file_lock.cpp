@@ -6,10 +6,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/directories.h"
+
 namespace platform {
 
 FileLock::FileLock(const std::string& guardedPath) {
-    std::string lockPath = guardedPath + ".lock";
+    std::string lockPath = ResolveLinks(guardedPath) + ".lock";
     fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         error_ = "could not open '" + lockPath + "': " + std::strerror(errno);

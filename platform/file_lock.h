@@ -1,6 +1,7 @@
 // An exclusive advisory lock held for the lifetime of the object, taken on a lock file beside
 // the file that it guards (`<path>.lock`), so that the guarded file itself may be replaced by a
-// rename while the lock is held.
+// rename while the lock is held. A link is followed first: the lock lies beside the file it
+// leads to, so every path to one file takes the same lock, in the directory a write replaces in.
 #pragma once
 
 #include <string>

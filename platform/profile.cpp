@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/directories.h"
 #include "platform/temp_file.h"
 #include "platform/text_limit.h"
 
@@ -187,9 +188,7 @@ std::vector<ProfileEntry> ReadProfileSection(const std::string& path, std::strin
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value, std::string& error) {
     // A link is followed, so the file it names is the one replaced.
-    std::string target = path;
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) != nullptr) target = resolved;
+    const std::string target = ResolveLinks(path);
 
     std::string content;
     mode_t mode = kNewFileMode;

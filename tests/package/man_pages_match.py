@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""The manual pages say what exists: every option that a program's --help names is in its page,
+and every setting and form directive of README's tables is in formgate(8).
+Usage: man_pages_match.py BIN_DIR MAN_DIR README
+"""
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z][\w-]*)")
+failures = []
+
+
+def page_text(page: Path) -> str:
+    """The roff source as a reader sees the words: escaped hyphens plain, font changes gone."""
+    text = page.read_text().replace("\\-", "-").replace("\\%", "")
+    return re.sub(r"\\f[BIRP]", "", text)
+
+
+def check_options(program: Path, page: Path) -> None:
+    if not program.exists():
+        print(f"--    {program.name} is not built; its options are not compared")
+        return
+    shown = subprocess.run([str(program), "--help"], capture_output=True, text=True, timeout=30)
+    options = sorted(set(OPTION.findall(shown.stdout + shown.stderr)))
+    text = page_text(page)
+    missing = [o for o in options if not re.search(rf"(?<![\w-]){re.escape(o)}(?![\w-])", text)]
+    print(("FAIL  " if missing else "ok    ") + f"{page.name} names the {len(options)} options of {program.name} --help"
+          + (f"; missing {', '.join(missing)}" if missing else ""))
+    if missing or not options:
+        failures.append(page.name)
+
+
+def readme_table_names(readme: str, heading: str) -> list:
+    section = readme.split(f"## {heading}\n", 1)[1].split("\n## ", 1)[0]
+    rows = [line.split("|")[1] for line in section.splitlines() if line.startswith("| `")]
+    return [name for row in rows for name in re.findall(r"`([^`]+)`", row)]
+
+
+def check_readme(readme_path: Path, page: Path) -> None:
+    readme = readme_path.read_text()
+    text = page_text(page)
+    for heading, pattern in (("Settings: `QUILPT.ini`", r"^\.BI? {0}="), ("Form directives", r"^\.BR? .*\b{0}\b")):
+        names = readme_table_names(readme, heading)
+        missing = [n for n in names if not re.search(pattern.format(re.escape(n)), text, re.M)]
+        print(("FAIL  " if missing or not names else "ok    ")
+              + f"{page.name} describes the {len(names)} names of README's table \"{heading}\""
+              + (f"; missing {', '.join(missing)}" if missing else ""))
+        if missing or not names:
+            failures.append(heading)
+
+
+def main() -> int:
+    bin_dir, man_dir, readme = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+    for program, page in (("cabtool", "cabtool.1"), ("setup", "setup.8"), ("formgatectl", "formgatectl.8")):
+        check_options(bin_dir / program, man_dir / page)
+    check_readme(readme, man_dir / "formgate.8")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
