@@ -7,8 +7,8 @@
 #include "formgate/flow/page_head.h"
 #include "formgate/request/cgi_request.h"
 
-int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message) {
-    WritePageHead(request, stdout);
+int WriteFailurePage(const CgiRequest& request, std::string_view charset, const MailJob& job, std::string_view message) {
+    WritePageHead(request, charset, stdout);
     std::fputs("<CENTER>\n", stdout);
     std::fputs("<H1>Form Was Not Processed</H1><P>\n", stdout);
     std::fwrite(message.data(), 1, message.size(), stdout);

@@ -7,6 +7,6 @@
 class CgiRequest;
 struct MailJob;
 
-// Writes the page, with `message` (HTML of the system's own, written unchanged) to standard
-// output and logs "Quillpost Failed: <message>". Always 1.
-int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message);
+// Writes the page in the pages' charset, with `message` (HTML of the system's own, written
+// unchanged) to standard output and logs "Quillpost Failed: <message>". Always 1.
+int WriteFailurePage(const CgiRequest& request, std::string_view charset, const MailJob& job, std::string_view message);

@@ -18,11 +18,15 @@ void WriteBodyAttribute(const CgiRequest& request, std::FILE* output, std::strin
 
 }  // namespace
 
-int WritePageHead(const CgiRequest& request, std::FILE* output) {
+std::string HtmlContentType(std::string_view charset) {
+    return charset.empty() ? std::string("text/html") : "text/html; charset=" + std::string(charset);
+}
+
+int WritePageHead(const CgiRequest& request, std::string_view charset, std::FILE* output) {
     if (request.HasFormValue("FULLHEAD")) {
         std::fputs("HTTP/1.0 200 OK\n", output);
     }
-    std::fputs("Content-Type: text/html\n\n", output);
+    std::fprintf(output, "Content-Type: %s\n\n", HtmlContentType(charset).c_str());
     std::fputs("<HTML>\n", output);
     std::fputs("<BODY", output);
     WriteBodyAttribute(request, output, "BGCOLOR", "BGCOLOR");

@@ -6,6 +6,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/flow/failure_page.h"
+#include "formgate/flow/page_head.h"
 #include "formgate/flow/recipient_check.h"
 #include "formgate/flow/referrer_check.h"
 #include "formgate/flow/required_fields.h"
@@ -18,8 +19,8 @@
 namespace {
 
 // Debug mode: both maps as configuration left them, and nothing else happens.
-[[noreturn]] void DumpVariables(CgiRequest& request, const MailJob& job) {
-    request.PrintContentType("text/html");
+[[noreturn]] void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
+    request.PrintContentType(HtmlContentType(settings.charset));
     std::fputs("<PRE>\n", stdout);
     request.DumpFormData(stdout);
     request.DumpEnvironment(stdout);
@@ -34,7 +35,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     InitMailJob(&job);
     ReadConfiguration(job, request, settings);
 
-    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
+    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, settings, job);
 
     if (!CheckReferrer(request, settings)) FailRequest(kReferrerRefusedMessage);
     if (!CheckRecipients(request, settings)) FailRequest(kRecipientRefusedMessage);
@@ -44,7 +45,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
 
     SendFormMail(request, settings, job);
 
-    WriteResultPage(request, webTemplatePath);
+    WriteResultPage(request, settings.charset, webTemplatePath);
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ int RunRequest() {
     try {
         RunSteps(request, settings, job);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteFailurePage(request, job, *end.failureMessage);
+        if (end.failureMessage) WriteFailurePage(request, settings.charset, job, *end.failureMessage);
     }
     std::fflush(stdout);
     return kExitStatus;

@@ -1,11 +1,15 @@
 #include "formgate/mail/send_form_mail.h"
 
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/body_form.h"
+#include "formgate/mail/dkim_signer.h"
 #include "formgate/mail/form_fields.h"
 #include "formgate/mail/mail_header.h"
 #include "formgate/mail/pgp_encryption.h"
@@ -24,12 +28,23 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
         if (!body) AbandonSend("Could Not Open Message File (1)!", {bodyPath});
         ListFormFields(request, body.get(), kMailBodyLineFormat);
     }
-    std::string header = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
+    std::string header = ComposeMessageHeader(request, settings, std::time(nullptr));
     return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
 }
 
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
                         std::string_view pgpTarget, const MailTiming& timing) {
+    // The key is checked before anything is sent: a message that must be signed never goes out unsigned.
+    std::unique_ptr<DkimSigner> signer;
+    DkimSettings dkim{settings.dkimDomain, settings.dkimSelector, settings.dkimKeyFile};
+    if (dkim.Requested()) {
+        std::string error;
+        signer = DkimSigner::Load(dkim, error);
+        if (!signer) {
+            WriteLog(job, kLogFailure, "%s; nothing was sent.\n", error.c_str());
+            AbandonSend(kSendFailedMessage, {bodyPath});
+        }
+    }
     if (!pgpTarget.empty()) EncryptBody(job, bodyPath, pgpTarget, settings.pgpDirectory, timing.pgpPollStep);
     std::string headerPath = CreateSendTempFile(job);
     if (UniqueFile header = OpenFile(headerPath, "w")) {
@@ -41,14 +56,19 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     job.headerFile = headerPath;
     job.recipientListFile.clear();
     job.connectTimeLimit = kSendConnectLimitSeconds;
+    BodyForm form = ChooseBodyForm(bodyPath, settings.charset);
+    job.charset = form.charset;
+    job.transferEncoding = form.transferEncoding;
+    job.headerCharset = settings.charset;
+    job.dkimSigner = signer.get();
 
     std::vector<AttachmentEntry> attachments;
     std::string pending = TakePendingAttachmentPath();
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
 
-    if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) > 1) {
-        FailRequest("Error Sending Email!  Check log file for specific error!\n");
-    }
+    int result = SendWithWorker(job, attachments, kSendLimitSeconds, timing);
+    job.dkimSigner = nullptr;
+    if (result > 1) FailRequest(kSendFailedMessage);
     return 1;
 }
 

@@ -14,6 +14,7 @@ inline constexpr const char* kDefaultTemplateDirectory = "./Harlon/Templates/";
 inline constexpr const char* kDefaultLogFile = "HARLON.LOG";
 inline constexpr const char* kDefaultSender = "formgate@localhost";
 inline constexpr const char* kDefaultSmtpHost = "mail";
+inline constexpr const char* kDefaultCharset = "utf-8";
 
 // Each text at most kMaxPath characters.
 struct Settings {
@@ -32,6 +33,12 @@ struct Settings {
     std::string smtpPasswordFile;
     std::string caFile;             // empty: the system's trusted certificates
     std::string heloName;           // empty: the host name
+    std::string mailFrom;           // the site's own sender; empty: the visitor's EMAIL is From
+    std::string mailFromName;       // the field whose value is From's display name
+    std::string charset = kDefaultCharset;  // of the pages and of mail text; empty: bytes as before
+    std::string dkimDomain;
+    std::string dkimSelector;
+    std::string dkimKeyFile;
 };
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
@@ -70,6 +77,14 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::smtpPasswordFile},
     {"CAFile", "", "PEM file of the certificates trusted for the mail server; empty: the system's", &Settings::caFile},
     {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
+    {"MailFrom", "", "the site's own sender address; the visitor's EMAIL goes to Reply-To", &Settings::mailFrom},
+    {"MailFromName", "", "the form field whose value is the display name of From", &Settings::mailFromName},
+    {"Charset", kDefaultCharset, "character set of the pages and the mail text; empty keeps 8-bit text raw",
+     &Settings::charset},
+    {"DKIM_Domain", "", "domain (d=) of the DKIM signature of every mail", &Settings::dkimDomain},
+    {"DKIM_Selector", "", "selector (s=) of the DKIM signature", &Settings::dkimSelector},
+    {"DKIM_KeyFile", "", "private key (PEM, RSA 2048+ or Ed25519) that signs; readable by its owner only",
+     &Settings::dkimKeyFile},
 };
 
 std::span<const KnownSetting> KnownSettings();

@@ -16,18 +16,6 @@
 
 namespace {
 
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
-    }
-    return found;
-}
-
 TEST(FormDelivery, ASubmissionArrivesAsAWellFormedMail) {
     RealSmtpServer server;
     FormSite site(server.Port());
@@ -67,7 +55,7 @@ TEST(FormDelivery, SeveralRecipientsAndHostileValues) {
     std::vector<std::string> mail = server.Summary(1);
     EXPECT_EQ(WithPrefix(mail, "rcpt="), (std::vector<std::string>{"bob@y.org", "carl@y.org", "dora@y.org"}));
     EXPECT_TRUE(Has(mail, "mail_from=ann@x.org"));
-    EXPECT_TRUE(Has(mail, "header_names=MIME-Version,From,To,Subject,Content-Type"));
+    EXPECT_TRUE(Has(mail, "header_names=MIME-Version,Date,Message-ID,From,To,Subject,Content-Type"));
     EXPECT_TRUE(Has(mail, "Subject=Hi  Bcc: evil@y.org"));
 }
 

@@ -1,11 +1,10 @@
 #include "tests/mail/form_site.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 #include "tests/support/file_io.h"
-
-namespace {
 
 std::string UrlEncode(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -20,8 +19,6 @@ std::string UrlEncode(const std::string& text) {
     return out;
 }
 
-}  // namespace
-
 FormSite::FormSite(int smtpPort, const std::string& pgpDirectory, const std::string& tempDirectory) {
     WriteIni("127.0.0.1:" + std::to_string(smtpPort), tempDirectory, pgpDirectory, "");
 }
@@ -35,6 +32,10 @@ void FormSite::WriteIni(const std::string& smtp, const std::string& tempDirector
                                                "\nLOGFILE=" + (dir_ / "formgate.log") +
                                                "\nLOG_LEVEL=15\nAllowedRecipients=@y.org\nPGP_Path=" +
                                                (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n");
+}
+
+void FormSite::AddSettings(const std::string& lines) const {
+    fgtest::WriteFile(dir_ / "QUILPT.ini", fgtest::ReadFile(dir_ / "QUILPT.ini") + lines);
 }
 
 fgtest::ProgramResult FormSite::Post(const std::vector<std::pair<std::string, std::string>>& fields) const {
@@ -58,3 +59,15 @@ std::vector<std::string> FormSite::TempFiles() const {
 }
 
 std::string FormSite::Log() const { return fgtest::ReadFile(dir_ / "formgate.log"); }
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
+    }
+    return found;
+}
