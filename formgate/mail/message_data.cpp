@@ -146,20 +146,32 @@ std::string SignatureField(const MailJob& job, const std::vector<std::string>& f
 
 }  // namespace
 
-int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
-                    std::span<const AttachmentEntry> attachments) {
-    SendText(connection, "DATA\n");
-    if (!ReadReply(job, connection)) {
-        WriteLog(job, kLogFailure, "Mail Server Will Not Accept Message Data.\n");
-        EndWorker(kWorkerFailed);
-    }
+void SendMessageContent(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+                        std::span<const AttachmentEntry> attachments) {
     WriteLog(job, kLogDetail, "Message Data Follows:\n");
     std::vector<std::string> fields = HeaderFields(job, header);
     if (job.dkimSigner != nullptr) SendText(connection, SignatureField(job, fields, attachments));
     for (const std::string& field : fields) SendText(connection, field);
     SendText(connection, "\r\n");
     BodyWriter(job, connection, true).SendAll(attachments);
-    SendText(connection, "\r\n.\r\n");
+    SendText(connection, "\r\n");
+}
+
+int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+                    std::span<const AttachmentEntry> attachments) {
+    return SendMessageData(job, connection,
+                           [&](SmtpConnection& data) { SendMessageContent(job, header, data, attachments); });
+}
+
+int SendMessageData(const MailJob& job, SmtpConnection& connection,
+                    const std::function<void(SmtpConnection&)>& sendContent) {
+    SendText(connection, "DATA\n");
+    if (!ReadReply(job, connection)) {
+        WriteLog(job, kLogFailure, "Mail Server Will Not Accept Message Data.\n");
+        EndWorker(kWorkerFailed);
+    }
+    sendContent(connection);
+    SendText(connection, ".\r\n");
     if (!ReadReply(job, connection)) {
         WriteLog(job, kLogFailure, "Mail Server Returned Error on EOM (End of Message).\n");
         EndWorker(kWorkerFailed);

@@ -1,8 +1,11 @@
 // The message itself, streamed after DATA: the header's lines (BCC left out), with the MIME
 // flag a multipart/mixed body with the boundary "divider", the body file's lines dot-stuffed,
 // each attachment as a Base64 part, then the end-of-data mark. Of the body nothing beyond a line is held.
+// The content alone (everything between DATA's reply and the final dot line) can also go to any
+// connection, e.g. one that stores it for a later delivery.
 #pragma once
 
+#include <functional>
 #include <span>
 
 struct AttachmentEntry;
@@ -10,6 +13,15 @@ struct HeaderFile;
 struct MailJob;
 class SmtpConnection;
 
+// The content as it goes on the wire: CR LF line ends, dot-stuffed, ending with a line end.
+// A message that cannot be signed ends the worker with code 3.
+void SendMessageContent(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+                        std::span<const AttachmentEntry> attachments);
+
 // 1 when the server took the message; a refused DATA or end of data ends the worker with code 3.
 int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
                     std::span<const AttachmentEntry> attachments);
+
+// The same with the content given by `sendContent` (in wire form, as SendMessageContent sends it).
+int SendMessageData(const MailJob& job, SmtpConnection& connection,
+                    const std::function<void(SmtpConnection&)>& sendContent);

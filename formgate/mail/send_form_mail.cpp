@@ -15,6 +15,7 @@
 #include "formgate/mail/pgp_encryption.h"
 #include "formgate/mail/send_files.h"
 #include "formgate/mail/send_with_worker.h"
+#include "formgate/mail/stored_send.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 #include "formgate/template/pending_attachment.h"
@@ -66,9 +67,11 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     std::string pending = TakePendingAttachmentPath();
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
 
-    int result = SendWithWorker(job, attachments, kSendLimitSeconds, timing);
+    bool sent = settings.spoolDir.empty() && settings.sendmail.empty()
+                    ? SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1
+                    : SendStoredMessage(job, settings, attachments, timing);
     job.dkimSigner = nullptr;
-    if (result > 1) FailRequest(kSendFailedMessage);
+    if (!sent) FailRequest(kSendFailedMessage);
     return 1;
 }
 

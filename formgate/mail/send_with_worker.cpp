@@ -30,8 +30,12 @@ int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, i
     // Only when the worker has ended may the job's files go.
     int result = RunMailWorker(job, limitSeconds, timing,
                                [&](platform::StopSignal& stop) { return DeliverMessage(job, attachments, stop, timing); });
+    RemoveMessageFiles(job, listMadeHere);
+    return result;
+}
+
+void RemoveMessageFiles(const MailJob& job, bool listMadeHere) {
     std::remove(job.headerFile.c_str());
     std::remove(job.bodyFile.c_str());
     if (listMadeHere && !job.recipientListFile.empty()) std::remove(job.recipientListFile.c_str());
-    return result;
 }

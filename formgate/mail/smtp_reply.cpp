@@ -39,11 +39,13 @@ int ReadReply(const MailJob& job, SmtpConnection& connection) {
 
 int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::string>& lines) {
     lines.clear();
+    connection.NoteReply("");
     std::string line;
     do {
         line = ReadReplyLine(job, connection);
         WriteLog(job, kLogDetail, "MS - %s", line.c_str());
         lines.push_back(line);
     } while (line.size() >= 4 && line[3] == '-');
+    connection.NoteReply(line);
     return !line.empty() && (line[0] == '2' || line[0] == '3') ? 1 : 0;
 }

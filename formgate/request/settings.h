@@ -39,6 +39,9 @@ struct Settings {
     std::string dkimDomain;
     std::string dkimSelector;
     std::string dkimKeyFile;
+    std::string spoolDir;           // empty: no spool, a failed send is the failure page
+    int spoolExpireHours = 120;     // a spooled message older than this goes to failed/
+    std::string sendmail;           // empty: formgate speaks SMTP itself
 };
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
@@ -85,6 +88,12 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"DKIM_Selector", "", "selector (s=) of the DKIM signature", &Settings::dkimSelector},
     {"DKIM_KeyFile", "", "private key (PEM, RSA 2048+ or Ed25519) that signs; readable by its owner only",
      &Settings::dkimKeyFile},
+    {"SpoolDir", "", "directory of the spool: each mail is kept there until delivered; empty: no spool",
+     &Settings::spoolDir},
+    {"SpoolExpireHours", "120", "hours a spooled mail is retried before it moves to failed/", nullptr,
+     &Settings::spoolExpireHours},
+    {"Sendmail", "", "program that takes each mail (-i -f SENDER -- RECIPIENT...) instead of SMTP, e.g. /usr/sbin/sendmail",
+     &Settings::sendmail},
 };
 
 std::span<const KnownSetting> KnownSettings();
