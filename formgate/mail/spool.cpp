@@ -100,10 +100,16 @@ bool Spool::Store(const SpoolEnvelope& envelope, const std::function<bool(std::F
 
 bool Spool::Lock(const std::string& id, platform::FileInUse& lock) const { return lock.Take(In("new", id)); }
 
-UniqueFile Spool::Open(const std::string& id, SpoolEnvelope& envelope) const {
-    UniqueFile file = OpenFile(In("new", id), "rb");
+UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const {
+    UniqueFile file = OpenFile(In(part, id), "rb");
     if (file && !ReadEnvelope(file.get(), envelope)) file.reset();
     return file;
+}
+
+SpoolEnvelope Spool::FailedEnvelope(const std::string& id) const {
+    SpoolEnvelope envelope;
+    OpenIn("failed", id, envelope);
+    return envelope;
 }
 
 void Spool::Remove(const std::string& id) const {

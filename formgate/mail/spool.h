@@ -42,7 +42,9 @@ public:
     bool Lock(const std::string& id, platform::FileInUse& lock) const;
 
     // A waiting message's file, read up to its content, and its envelope; null when unreadable.
-    UniqueFile Open(const std::string& id, SpoolEnvelope& envelope) const;
+    UniqueFile Open(const std::string& id, SpoolEnvelope& envelope) const { return OpenIn("new", id, envelope); }
+    // The envelope of a failed message.
+    SpoolEnvelope FailedEnvelope(const std::string& id) const;
 
     // Of a message whose lock the caller holds:
     void Remove(const std::string& id) const;                              // delivered or dropped
@@ -70,6 +72,7 @@ public:
 private:
     std::string In(const char* part, const std::string& id) const { return directory_ + "/" + part + "/" + id; }
     std::vector<std::string> Ids(const char* part) const;
+    UniqueFile OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const;
 
     std::string directory_;
 };

@@ -30,7 +30,7 @@ void SendStoredContent(std::FILE* content, SmtpConnection& connection) {
 std::string FailureText(int code, const DeliveryReport& report) {
     if (!report.reply.empty()) return "the server replied: " + report.reply;
     if (code == kWorkerStopped) return "the mail server did not answer in time";
-    return "no answer from the mail server (see the log)";
+    return "the mail server could not be reached or ended the conversation (see the log)";
 }
 
 struct Attempt {
@@ -75,6 +75,14 @@ bool SpoolExpired(const Settings& settings, std::time_t created, std::time_t now
     return now - created >= static_cast<std::time_t>(settings.spoolExpireHours) * 3600;
 }
 
+void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
+                   const std::string& lastError) {
+    std::string reason = "expired after " + std::to_string(settings.spoolExpireHours) + " hours; last error: " +
+                         (lastError.empty() ? "none" : lastError);
+    spool.MoveToFailed(id, reason);
+    WriteLog(job, kLogFailure, "Spooled mail %s %s, moved to failed/.\n", id.c_str(), reason.c_str());
+}
+
 SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
                             const MailTiming& timing) {
     SpoolEnvelope envelope;
@@ -103,10 +111,7 @@ SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool&
     state.attempts += 1;
     state.lastError = attempt.error;
     if (SpoolExpired(settings, Spool::CreatedAt(id), std::time(nullptr))) {
-        std::string reason = "expired after " + std::to_string(settings.spoolExpireHours) + " hours; last error: " +
-                             attempt.error;
-        spool.MoveToFailed(id, reason);
-        WriteLog(job, kLogFailure, "Spooled mail %s %s, moved to failed/.\n", id.c_str(), reason.c_str());
+        ExpireSpooled(job, settings, spool, id, attempt.error);
         return SpoolOutcome::kFailed;
     }
     spool.WriteState(id, state);

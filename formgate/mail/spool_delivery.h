@@ -20,6 +20,10 @@ enum class SpoolOutcome { kDelivered, kKept, kFailed };
 SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
                             const MailTiming& timing = {});
 
+// Moves a waiting message that has expired to failed/, naming the last error in its reason.
+void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
+                   const std::string& lastError);
+
 // Whether a message with this state may be tried at `now`.
 bool SpoolAttemptDue(const SpoolState& state, std::time_t now);
 

@@ -38,13 +38,15 @@ void FormSite::AddSettings(const std::string& lines) const {
     fgtest::WriteFile(dir_ / "QUILPT.ini", fgtest::ReadFile(dir_ / "QUILPT.ini") + lines);
 }
 
-fgtest::ProgramResult FormSite::Post(const std::vector<std::pair<std::string, std::string>>& fields) const {
+fgtest::ProgramResult FormSite::Post(const std::vector<std::pair<std::string, std::string>>& fields,
+                                     const std::vector<std::string>& moreEnvironment) const {
     std::string body;
     for (const auto& [name, value] : fields) body += (body.empty() ? "" : "&") + name + "=" + UrlEncode(value);
     fgtest::ProgramRun run;
     run.program = fgtest::BinPath("formgate");
     run.environment = {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
                        "CONTENT_LENGTH=" + std::to_string(body.size()), "PATH=/usr/bin:/bin"};
+    run.environment.insert(run.environment.end(), moreEnvironment.begin(), moreEnvironment.end());
     run.input = body;
     run.workingDirectory = dir_.Path();
     return fgtest::RunProgram(run);

@@ -23,7 +23,9 @@ public:
 
     // Appends "key=value" lines to the section.
     void AddSettings(const std::string& lines) const;
-    fgtest::ProgramResult Post(const std::vector<std::pair<std::string, std::string>>& fields) const;
+    // With more "NAME=value" entries of the environment when given.
+    fgtest::ProgramResult Post(const std::vector<std::pair<std::string, std::string>>& fields,
+                               const std::vector<std::string>& moreEnvironment = {}) const;
     // Names of the *.TMP files left in the directory.
     std::vector<std::string> TempFiles() const;
     std::string Log() const;
