@@ -16,6 +16,7 @@ constexpr const char* kNoCharset = "mailed, Charset empty";
 constexpr const char* kNonAscii = "mailed, text beyond ASCII";
 constexpr const char* kRsa = "mailed, DKIM rsa-sha256 2048";
 constexpr const char* kEd25519 = "mailed, DKIM ed25519-sha256";
+constexpr const char* kSpooled = "mailed through SpoolDir";
 
 // A key file made by the openssl command, readable by its owner only; lives as long as the run.
 std::string MakeKey(const std::vector<std::string>& algorithm) {
@@ -58,6 +59,8 @@ std::vector<BenchCase> MailBenchCases(int smtpPort) {
         Submission(kNonAscii, "%C3%BC%E2%80%93", "", smtpPort, "Zo%C3%AB+%E2%80%93+%E6%9D%B1%E4%BA%AC+"),
         Submission(kRsa, "", DkimSettings(MakeKey({"-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"})), smtpPort),
         Submission(kEd25519, "", DkimSettings(MakeKey({"-algorithm", "ED25519"})), smtpPort),
+        // In the case's own directory: stored, synced twice, delivered and removed each run.
+        Submission(kSpooled, "", "SpoolDir=spool\n", smtpPort),
     };
 }
 
@@ -68,5 +71,6 @@ std::vector<BenchComparison> MailBenchComparisons() {
         {"quoted-printable and encoded words", kNonAscii, kMailed},
         {"DKIM signing, RSA 2048", kRsa, kMailed},
         {"DKIM signing, Ed25519", kEd25519, kMailed},
+        {"the spool (write, fsync, rename, remove)", kSpooled, kMailed},
     };
 }

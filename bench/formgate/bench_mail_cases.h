@@ -1,7 +1,8 @@
 // The mail delivery's cases: one submission mailed to the benchmark's own SMTP server, the same
 // with DISABLE_MAIL (their difference is the cost of the mail), with the character set switched
 // off (today's bytes: shows that plain ASCII mail pays nothing for charsets), with text beyond
-// ASCII (quoted-printable and encoded words), and signed with DKIM keys made for the run.
+// ASCII (quoted-printable and encoded words), signed with DKIM keys made for the run, and kept in
+// a spool (SpoolDir) until the server has it.
 #pragma once
 
 #include <string>

@@ -89,6 +89,8 @@ public:
                 ++notDue;
             }
         }
+        // A timer runs this every minute: an empty spool leaves no line in its journal.
+        if (counts[0] + counts[1] + counts[2] + notDue + cleaned == 0) return 0;
         std::printf("queue run: %d delivered, %d kept for later, %d failed, %d not yet due; %d old temporary files "
                     "removed\n",
                     counts[0], counts[1], counts[2], notDue, cleaned);

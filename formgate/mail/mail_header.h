@@ -1,8 +1,8 @@
 // The header lines of the outgoing mail, built from form variables: the first address of the
-// sender, every address of the recipient variable joined by ", ", and the subject with its line
-// breaks turned into blanks; ComposeMessageHeader adds Date and Message-ID and, with MailFrom, the
-// site's own sender. Each line holds at most kMaxHeaderLine characters, cut between characters; no
-// value can add a header line.
+// sender (a control character ends it, as a blank does), every address of the recipient variable
+// joined by ", ", and the subject with its line breaks turned into blanks; ComposeMessageHeader adds
+// Date and Message-ID and, with MailFrom, the site's own sender. Each line holds at most
+// kMaxHeaderLine characters, cut between characters; no value can add a header line.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "formgate/mail/smtp_command.h"
+
 class CgiRequest;
 struct Settings;
 
-inline constexpr std::size_t kMaxHeaderLine = 1999;
+inline constexpr std::size_t kMaxHeaderLine = kMaxLineText;
 
 // The characters that separate addresses in the sender and recipient variables.
 inline constexpr std::string_view kAddressSeparators = "\r\n ,;^";

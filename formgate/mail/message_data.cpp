@@ -1,6 +1,8 @@
 #include "formgate/mail/message_data.h"
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formgate/base/log_file.h"
@@ -18,15 +20,47 @@
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/worker_exit.h"
 #include "platform/ascii.h"
+#include "platform/random_bits.h"
 
 namespace {
 
-constexpr std::size_t kMaxBodyPiece = 1999;
-constexpr const char* kBoundaryLine = "--divider\r\n";
+constexpr std::size_t kMaxBodyPiece = kMaxLineText;
+static_assert(kMaxBodyPiece <= kMaxCommand, "a body piece goes out whole in one command");
+
+constexpr std::string_view kDefaultBoundary = "divider";
+
+// Whether a body line could be taken for a delimiter of `boundary`, or holds it.
+bool BodyHolds(const MailJob& job, std::string_view boundary, bool anywhere) {
+    UniqueFile body = OpenFile(job.bodyFile, "r");
+    if (!body) return false;
+    std::string delimiter = "--" + std::string(boundary);
+    std::string piece;
+    bool atLineStart = true;
+    while (ReadLinePiece(body.get(), kMaxBodyPiece, piece)) {
+        if (atLineStart && piece.starts_with(delimiter)) return true;
+        if (anywhere && piece.find(boundary) != std::string::npos) return true;
+        atLineStart = piece.back() == '\n';
+    }
+    return false;
+}
+
+// "divider", unless a body line begins with "--divider": then a longer boundary found in no
+// line, so that no form value can close the text part or start a part of its own.
+std::string ChooseBoundary(const MailJob& job) {
+    if (!BodyHolds(job, kDefaultBoundary, false)) return std::string(kDefaultBoundary);
+    for (;;) {
+        char random[24];
+        std::snprintf(random, sizeof random, "%016llX", static_cast<unsigned long long>(platform::RandomBits64()));
+        std::string boundary = std::string(kDefaultBoundary) + "=_" + random;
+        if (!BodyHolds(job, boundary, true)) return boundary;
+    }
+}
+
 
 // The message header's fields as they are sent, each with its line ends: MIME-Version, the header
-// file's lines folded (BCC left out), and the multipart content type. Each is logged once.
-std::vector<std::string> HeaderFields(const MailJob& job, const HeaderFile& header) {
+// file's lines whole (a long line's further pieces joined to it), folded, BCC left out, and the
+// multipart content type. Each is logged once.
+std::vector<std::string> HeaderFields(const MailJob& job, const HeaderFile& header, const std::string& boundary) {
     std::vector<std::string> fields;
     bool mime = job.mimeFlag != 0;
     if (mime) {
@@ -35,13 +69,17 @@ std::vector<std::string> HeaderFields(const MailJob& job, const HeaderFile& head
     }
     std::string name;
     std::string value;
-    for (const std::string& piece : header.pieces) {
-        if (!ParseHeaderLine(piece, name, value)) continue;
+    for (std::size_t i = 0; i < header.pieces.size(); ++i) {
+        if (!StartsLine(header, i) || !ParseHeaderLine(header.pieces[i], name, value)) continue;
+        for (std::size_t next = i + 1; next < header.pieces.size() && !StartsLine(header, next); ++next) {
+            const std::string& piece = header.pieces[next];
+            value += piece.substr(0, piece.find_last_not_of("\r\n") + 1);
+        }
+        WriteLog(job, kLogDetail, "%s: %s\n", name.c_str(), value.c_str());
         if (platform::EqualsIgnoreCase(name, "BCC")) continue;  // its addresses are envelope only
         fields.push_back(FoldHeaderField(name, value, job.headerCharset));
-        WriteLog(job, kLogDetail, "%s: %s\n", name.c_str(), value.c_str());
     }
-    if (mime) fields.push_back("Content-Type: multipart/mixed; boundary=\"divider\"\r\n");
+    if (mime) fields.push_back("Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n");
     return fields;
 }
 
@@ -62,8 +100,9 @@ void SendBodyText(SmtpConnection& connection, std::string_view text, bool& atLin
 // hash, which must see the same bytes, so both passes run this.
 class BodyWriter {
 public:
-    BodyWriter(const MailJob& job, SmtpConnection& connection, bool logged)
-        : job_(job), connection_(connection), logged_(logged) {}
+    BodyWriter(const MailJob& job, SmtpConnection& connection, bool logged, const std::string& boundary)
+        : job_(job), connection_(connection), logged_(logged), boundaryLine_("--" + boundary + "\r\n"),
+          closingLine_("\r\n--" + boundary + "--\r\n") {}
 
     void SendBody() {
         UniqueFile body = OpenFile(job_.bodyFile, "r");
@@ -95,7 +134,7 @@ public:
             if (logged_) WriteLog(job_, kLogProgress, "Could not open attachment '%s'\n", entry.filePath.c_str());
             return;
         }
-        SendText(connection_, kBoundaryLine);
+        SendText(connection_, boundaryLine_);
         SendCommand(connection_, "Content-Type: application/octet-stream; name=\"%s\"\r\n", entry.name.c_str());
         SendCommand(connection_, "Content-Disposition: attachment; filename=\"%s\"\r\n", entry.name.c_str());
         SendText(connection_, "Content-Transfer-Encoding: base64\r\n\r\n");
@@ -107,7 +146,7 @@ public:
     void SendAll(std::span<const AttachmentEntry> attachments) {
         bool mime = job_.mimeFlag != 0;
         if (mime) {
-            SendText(connection_, kBoundaryLine);
+            SendText(connection_, boundaryLine_);
             SendCommand(connection_, "Content-Type: %s; charset=\"%s\"\r\n", job_.contentType.c_str(),
                         job_.charset.c_str());
             SendCommand(connection_, "Content-Transfer-Encoding: %s\r\n", job_.transferEncoding.c_str());
@@ -119,7 +158,7 @@ public:
         SendText(connection_, "\r\n");
         if (mime) {
             for (const AttachmentEntry& entry : attachments) SendAttachment(entry);
-            SendText(connection_, "\r\n--divider--\r\n");
+            SendText(connection_, closingLine_);
         }
     }
 
@@ -127,13 +166,15 @@ private:
     const MailJob& job_;
     SmtpConnection& connection_;
     bool logged_;
+    std::string boundaryLine_;
+    std::string closingLine_;
 };
 
 // The DKIM-Signature field for the fields and the body as they will be sent.
 std::string SignatureField(const MailJob& job, const std::vector<std::string>& fields,
-                           std::span<const AttachmentEntry> attachments) {
+                           std::span<const AttachmentEntry> attachments, const std::string& boundary) {
     DkimBodyPass pass;
-    BodyWriter(job, pass, false).SendAll(attachments);
+    BodyWriter(job, pass, false, boundary).SendAll(attachments);
     std::string field;
     std::string error;
     if (!job.dkimSigner->SignatureField(fields, pass.Finish(), field, error)) {
@@ -149,11 +190,12 @@ std::string SignatureField(const MailJob& job, const std::vector<std::string>& f
 void SendMessageContent(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
                         std::span<const AttachmentEntry> attachments) {
     WriteLog(job, kLogDetail, "Message Data Follows:\n");
-    std::vector<std::string> fields = HeaderFields(job, header);
-    if (job.dkimSigner != nullptr) SendText(connection, SignatureField(job, fields, attachments));
+    const std::string boundary = job.mimeFlag != 0 ? ChooseBoundary(job) : std::string();
+    std::vector<std::string> fields = HeaderFields(job, header, boundary);
+    if (job.dkimSigner != nullptr) SendText(connection, SignatureField(job, fields, attachments, boundary));
     for (const std::string& field : fields) SendText(connection, field);
     SendText(connection, "\r\n");
-    BodyWriter(job, connection, true).SendAll(attachments);
+    BodyWriter(job, connection, true, boundary).SendAll(attachments);
     SendText(connection, "\r\n");
 }
 
@@ -166,14 +208,17 @@ int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection
 int SendMessageData(const MailJob& job, SmtpConnection& connection,
                     const std::function<void(SmtpConnection&)>& sendContent) {
     SendText(connection, "DATA\n");
-    if (!ReadReply(job, connection)) {
+    std::string reply;
+    if (!ReadReply(job, connection, reply)) {
         WriteLog(job, kLogFailure, "Mail Server Will Not Accept Message Data.\n");
+        LogServerReply(job, reply);
         EndWorker(kWorkerFailed);
     }
     sendContent(connection);
     SendText(connection, ".\r\n");
-    if (!ReadReply(job, connection)) {
+    if (!ReadReply(job, connection, reply)) {
         WriteLog(job, kLogFailure, "Mail Server Returned Error on EOM (End of Message).\n");
+        LogServerReply(job, reply);
         EndWorker(kWorkerFailed);
     }
     return 1;

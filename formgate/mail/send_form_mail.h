@@ -1,7 +1,8 @@
 // The send step of a request: the form's data fields become the body file, the composed header
 // the header file, the body is encrypted when the form names a PGP_TARGET, and the SMTP worker
 // delivers the message. Every temporary file of the send is gone afterwards; a failed send ends
-// the request with the failure page (RequestEnd).
+// the request with the failure page (RequestEnd). A body that would pass MaxMailBytes is refused
+// before any file is written for it; an encrypted body that passes it is removed unsent.
 #pragma once
 
 #include <string>
@@ -17,6 +18,8 @@ struct Settings;
 inline constexpr int kSendLimitSeconds = 60;
 inline constexpr int kSendConnectLimitSeconds = 30;
 inline constexpr const char* kSendFailedMessage = "Error Sending Email!  Check log file for specific error!\n";
+
+inline constexpr const char* kTooMuchDataMessage = "The form holds more data than this site accepts.";
 
 // 0 when DISABLE_MAIL switched the send off, else 1.
 int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing = {});

@@ -7,13 +7,15 @@
 #include "formgate/mail/smtp_session.h"
 #include "formgate/mail/worker_exit.h"
 #include "platform/stop_signal.h"
+#include "platform/temp_file.h"
 #include "platform/worker_thread.h"
 
 int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
                   const std::function<int(platform::StopSignal&)>& body) {
     platform::StopSignal stop;
     platform::WorkerThread worker;
-    auto deadline = std::chrono::steady_clock::now() + timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+    auto wait = timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+    auto deadline = std::chrono::steady_clock::now() + wait;
     if (!worker.Start([&] { return body(stop); })) {
         WriteLog(job, kLogFailure, "Could not start the mail worker thread.\n");
         return kWorkerFailed;
@@ -21,6 +23,8 @@ int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing
     if (worker.WaitUntil(deadline)) return worker.ExitCode();
     stop.Request();
     worker.Join();
+    WriteLog(job, kLogFailure, "The mail server did not finish within %lld seconds; the send was stopped.\n",
+             static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
     return kWorkerStopped;
 }
 
@@ -35,7 +39,7 @@ int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, i
 }
 
 void RemoveMessageFiles(const MailJob& job, bool listMadeHere) {
-    std::remove(job.headerFile.c_str());
-    std::remove(job.bodyFile.c_str());
-    if (listMadeHere && !job.recipientListFile.empty()) std::remove(job.recipientListFile.c_str());
+    platform::RemoveTempFile(job.headerFile);
+    platform::RemoveTempFile(job.bodyFile);
+    if (listMadeHere && !job.recipientListFile.empty()) platform::RemoveTempFile(job.recipientListFile);
 }

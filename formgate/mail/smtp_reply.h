@@ -18,3 +18,10 @@ int ReadReply(const MailJob& job, SmtpConnection& connection);
 
 // The same, keeping each line of the reply as received (for EHLO's list of extensions).
 int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::string>& lines);
+
+// The same, keeping the reply's last line (without its line end) in `lastLine`.
+int ReadReply(const MailJob& job, SmtpConnection& connection, std::string& lastLine);
+
+// After the failure entry of a refused command: level 1 "Server reply: <last line>", so the log
+// says why (a 530 asking for STARTTLS is no fault of the sender). Always 1.
+int LogServerReply(const MailJob& job, const std::string& lastLine);

@@ -6,6 +6,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/address.h"
 #include "formgate/mail/envelope.h"
 #include "formgate/mail/esmtp_opening.h"
 #include "formgate/mail/header_file.h"
@@ -17,31 +18,7 @@
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/worker_exit.h"
 
-namespace {
-
-constexpr std::size_t kMaxRecipientLine = 999;
-
-// The address of a recipient list line: its first token with an at sign, else its last token.
-bool RecipientOfLine(std::string_view line, std::string& recipient) {
-    Tokenizer tokens(line, "\n\r<>\": ");
-    std::string_view token;
-    bool any = false;
-    while (tokens.Next(token)) {
-        bool hasAt = token.find('@') != std::string_view::npos;
-        if (!any || hasAt) recipient = token;
-        if (hasAt) return true;
-        any = true;
-    }
-    return any;
-}
-
-// A reply line without its line end.
-std::string TrimmedReply(std::string line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
-}
-
-}  // namespace
+static_assert(kMaxRecipientLine + sizeof "RCPT TO: <>\r\n" - 1 <= kMaxCommand, "a recipient goes out whole");
 
 void SplitHostPort(std::string_view setting, int defaultPort, std::string& host, int& port) {
     host = setting;
@@ -96,8 +73,10 @@ int ConnectToServer(const MailJob& job, ServerConnection& connection, std::chron
     ShowStatus(job, "Connected to Server (%s:%d)!", host.c_str(), port);
     if (job.security == SmtpSecurity::kTls) StartTls(job, connection, host);
 
-    if (!ReadReply(job, connection.Current())) {
+    std::string reply;
+    if (!ReadReply(job, connection.Current(), reply)) {
         WriteLog(job, kLogFailure, "Mail Server Not Accepting Messages.");
+        LogServerReply(job, reply);
         EndWorker(kWorkerFailed);
     }
     if (WantsEsmtp(job)) {
@@ -114,12 +93,14 @@ int SendSender(const MailJob& job, std::string_view sender, SmtpConnection& conn
     std::string text(sender);
     SendCommand(connection, "MAIL FROM: <%s>\r\n", text.c_str());
     WriteLog(job, kLogProgress, "From: <%s>...\n", text.c_str());
-    if (ReadReply(job, connection)) {
+    std::string reply;
+    if (ReadReply(job, connection, reply)) {
         WriteLog(job, kLogProgress, "Success!\n");
         return 1;
     }
     WriteLog(job, kLogProgress, "Error!\n");
     WriteLog(job, kLogFailure, "Error sending mail from user [%s]\n", text.c_str());
+    LogServerReply(job, reply);
     EndWorker(kWorkerSenderRefused);
 }
 
@@ -130,7 +111,7 @@ std::vector<std::string> ReadRecipientList(const std::string& path) {
     std::string line;
     std::string recipient;
     while (ReadLinePiece(list.get(), kMaxRecipientLine, line)) {
-        if (RecipientOfLine(line, recipient)) recipients.push_back(recipient);
+        if (RecipientOfListLine(line, recipient)) recipients.push_back(recipient);
     }
     return recipients;
 }
@@ -149,13 +130,15 @@ int SendRecipientList(const MailJob& job, std::span<const std::string> recipient
         ++named;
         if (job.recipientCounter != nullptr) *job.recipientCounter = std::to_string(named);
         ShowStatus(job, "Sending to: [%s]", recipient.c_str());
-        if (ReadReply(job, connection)) {
+        std::string reply;
+        if (ReadReply(job, connection, reply)) {
             ++accepted;
             WriteLog(job, kLogProgress, "Success!\n");
         } else {
             WriteLog(job, kLogProgress, "Error!\n");
             WriteLog(job, kLogFailure, "Error sending mail to user [%s]\n", recipient.c_str());
-            if (deferred != nullptr && !connection.LastReply().starts_with('5')) deferred->push_back(recipient);
+            LogServerReply(job, reply);
+            if (deferred != nullptr && !reply.starts_with('5')) deferred->push_back(recipient);
         }
     }
     return accepted;
@@ -174,7 +157,7 @@ int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal&
         SendSender(job, message.sender, connection);
         if (message.sendRecipients(connection, report.deferred) == 0) {
             WriteLog(job, kLogFailure, "No valid recipients.\n");
-            report.reply = TrimmedReply(connection.LastReply());
+            report.reply = connection.LastReply();
             report.permanent = report.deferred.empty();
             return kWorkerFailed;
         }
@@ -184,7 +167,7 @@ int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal&
         server.Shutdown();
         return kWorkerSent;
     } catch (const WorkerExit& exit) {
-        report.reply = TrimmedReply(server.Current().LastReply());
+        report.reply = server.Current().LastReply();
         report.permanent = pastOpening && report.reply.starts_with('5');
         return exit.code;
     }

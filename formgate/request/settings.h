@@ -15,6 +15,7 @@ inline constexpr const char* kDefaultLogFile = "HARLON.LOG";
 inline constexpr const char* kDefaultSender = "formgate@localhost";
 inline constexpr const char* kDefaultSmtpHost = "mail";
 inline constexpr const char* kDefaultCharset = "utf-8";
+inline constexpr int kDefaultMaxMailBytes = 4194304;
 
 // Each text at most kMaxPath characters.
 struct Settings {
@@ -42,7 +43,14 @@ struct Settings {
     std::string spoolDir;           // empty: no spool, a failed send is the failure page
     int spoolExpireHours = 120;     // a spooled message older than this goes to failed/
     std::string sendmail;           // empty: formgate speaks SMTP itself
+    int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
+    std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
 };
+
+// MaxMailBytes as a limit: a value below 1 counts as the default.
+inline long long MailByteLimit(const Settings& settings) {
+    return settings.maxMailBytes > 0 ? settings.maxMailBytes : kDefaultMaxMailBytes;
+}
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
 // number is the decimal integer at the start of the value); a key with neither is read by its
@@ -94,6 +102,10 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::spoolExpireHours},
     {"Sendmail", "", "program that takes each mail (-i -f SENDER -- RECIPIENT...) instead of SMTP, e.g. /usr/sbin/sendmail",
      &Settings::sendmail},
+    {"MaxMailBytes", "4194304", "the largest mail body sent; a larger form gets a failure page", nullptr,
+     &Settings::maxMailBytes},
+    {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
+     &Settings::debugVariables},
 };
 
 std::span<const KnownSetting> KnownSettings();

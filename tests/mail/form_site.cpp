@@ -6,6 +6,18 @@
 
 #include "tests/support/file_io.h"
 
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
+    }
+    return found;
+}
+
 std::string UrlEncode(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -19,37 +31,46 @@ std::string UrlEncode(const std::string& text) {
     return out;
 }
 
-FormSite::FormSite(int smtpPort, const std::string& pgpDirectory, const std::string& tempDirectory) {
-    WriteIni("127.0.0.1:" + std::to_string(smtpPort), tempDirectory, pgpDirectory, "");
+std::string FormBody(const FormFields& fields) {
+    std::string body;
+    for (const auto& [name, value] : fields) body += (body.empty() ? "" : "&") + name + "=" + UrlEncode(value);
+    return body;
 }
 
-FormSite::FormSite(const std::string& smtp, const std::string& moreSettings) { WriteIni(smtp, "", "", moreSettings); }
+FormSite::FormSite(int smtpPort, const std::string& pgpDirectory, const std::string& tempDirectory,
+                   const std::string& extraIni) {
+    WriteIni("127.0.0.1:" + std::to_string(smtpPort), tempDirectory, pgpDirectory, "", extraIni);
+}
+
+FormSite::FormSite(const std::string& smtp, const std::string& moreSettings) { WriteIni(smtp, "", "", moreSettings, ""); }
 
 void FormSite::WriteIni(const std::string& smtp, const std::string& tempDirectory, const std::string& pgpDirectory,
-                        const std::string& moreSettings) const {
-    fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\n" + moreSettings + "SMTP=" + smtp + "\nTEMP=" +
-                                               (tempDirectory.empty() ? dir_.Path() : tempDirectory) +
-                                               "\nLOGFILE=" + (dir_ / "formgate.log") +
-                                               "\nLOG_LEVEL=15\nAllowedRecipients=@y.org\nPGP_Path=" +
-                                               (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n");
+                        const std::string& firstLines, const std::string& lastLines) const {
+    std::string ini = "[Quillpost]\n" + firstLines + "SMTP=" + smtp +
+                      "\nTEMP=" + (tempDirectory.empty() ? dir_.Path() : tempDirectory) +
+                      "\nLOGFILE=" + (dir_ / "formgate.log") + "\nLOG_LEVEL=15\n";
+    if ((firstLines + lastLines).find("AllowedRecipients=") == std::string::npos) ini += "AllowedRecipients=@y.org\n";
+    ini += "PGP_Path=" + (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n" + lastLines;
+    fgtest::WriteFile(dir_ / "QUILPT.ini", ini);
 }
 
 void FormSite::AddSettings(const std::string& lines) const {
     fgtest::WriteFile(dir_ / "QUILPT.ini", fgtest::ReadFile(dir_ / "QUILPT.ini") + lines);
 }
 
-fgtest::ProgramResult FormSite::Post(const std::vector<std::pair<std::string, std::string>>& fields,
-                                     const std::vector<std::string>& moreEnvironment) const {
-    std::string body;
-    for (const auto& [name, value] : fields) body += (body.empty() ? "" : "&") + name + "=" + UrlEncode(value);
+fgtest::ProgramRun FormSite::PostRun(const std::string& body, const std::vector<std::string>& environment) const {
     fgtest::ProgramRun run;
     run.program = fgtest::BinPath("formgate");
     run.environment = {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
                        "CONTENT_LENGTH=" + std::to_string(body.size()), "PATH=/usr/bin:/bin"};
-    run.environment.insert(run.environment.end(), moreEnvironment.begin(), moreEnvironment.end());
+    run.environment.insert(run.environment.end(), environment.begin(), environment.end());
     run.input = body;
     run.workingDirectory = dir_.Path();
-    return fgtest::RunProgram(run);
+    return run;
+}
+
+fgtest::ProgramResult FormSite::Post(const FormFields& fields, const std::vector<std::string>& environment) const {
+    return fgtest::RunProgram(PostRun(FormBody(fields), environment));
 }
 
 std::vector<std::string> FormSite::TempFiles() const {
@@ -61,15 +82,3 @@ std::vector<std::string> FormSite::TempFiles() const {
 }
 
 std::string FormSite::Log() const { return fgtest::ReadFile(dir_ / "formgate.log"); }
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
-    }
-    return found;
-}

@@ -1,7 +1,7 @@
-// A site for whole submissions through the formgate program: a run directory with QUILPT.ini for
-// an SMTP server (its own temporary and PGP directories, log level 15 in the directory, recipients
-// @y.org allowed), more settings on request, and a POST of form fields as a web server would send
-// it; helpers to read a message's summary.
+// A site for whole formgate runs: a directory with QUILPT.ini pointing at a given SMTP server (log
+// level 15 into formgate.log, temporary files in the directory, AllowedRecipients=@y.org unless
+// the extra settings say otherwise), more settings on request, form posts into it as a web server
+// makes them, and the helpers that read a received mail's summary lines.
 #pragma once
 
 #include <string>
@@ -11,34 +11,44 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// Whether a summary line is among `lines`.
+bool Has(const std::vector<std::string>& lines, const std::string& line);
+
+// The rest of each line that begins with `prefix`, in order.
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix);
+
+// Percent-encoding of every byte but letters, digits, '@' and '.'.
 std::string UrlEncode(const std::string& text);
+
+// The urlencoded body of a form post.
+std::string FormBody(const FormFields& fields);
 
 class FormSite {
 public:
-    // SMTP=127.0.0.1:port and a PGP directory.
-    explicit FormSite(int smtpPort, const std::string& pgpDirectory = "", const std::string& tempDirectory = "");
+    // SMTP=127.0.0.1:port; `extraIni`: further "Key=value\n" lines of the [Quillpost] section.
+    explicit FormSite(int smtpPort, const std::string& pgpDirectory = "", const std::string& tempDirectory = "",
+                      const std::string& extraIni = "");
     // SMTP=smtp and further lines of section [Quillpost] (each ending in a line end); they come
     // first, so they win over the keys above (the first of two equal keys counts).
     FormSite(const std::string& smtp, const std::string& moreSettings);
 
     // Appends "key=value" lines to the section.
     void AddSettings(const std::string& lines) const;
-    // With more "NAME=value" entries of the environment when given.
-    fgtest::ProgramResult Post(const std::vector<std::pair<std::string, std::string>>& fields,
-                               const std::vector<std::string>& moreEnvironment = {}) const;
+    // A POST; `environment` adds CGI variables (HTTP_REFERER, say).
+    fgtest::ProgramResult Post(const FormFields& fields, const std::vector<std::string>& environment = {}) const;
+    // The run a POST of this body would be, for callers that start it themselves.
+    fgtest::ProgramRun PostRun(const std::string& body, const std::vector<std::string>& environment = {}) const;
+
     // Names of the *.TMP files left in the directory.
     std::vector<std::string> TempFiles() const;
     std::string Log() const;
-
     const fgtest::TempDir& Dir() const { return dir_; }
 
 private:
     void WriteIni(const std::string& smtp, const std::string& tempDirectory, const std::string& pgpDirectory,
-                  const std::string& moreSettings) const;
+                  const std::string& firstLines, const std::string& lastLines) const;
 
     fgtest::TempDir dir_;
 };
-
-bool Has(const std::vector<std::string>& lines, const std::string& line);
-// The rest of each line that begins with the prefix.
-std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix);

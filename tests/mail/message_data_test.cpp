@@ -50,6 +50,32 @@ TEST(SendMessageData, MimeMessageLineByLine) {
     EXPECT_NE(t.Log().find("Message Body Sent.\n"), std::string::npos);
 }
 
+TEST(SendMessageData, EveryHeaderLineEndsInCrLfWhateverItsLength) {
+    // Around the line limits: the wire's 998, the compose and read limit of 1,999 (the line
+    // "Subject: " + 1,990 characters is exactly that long), and beyond one piece.
+    for (std::size_t length : {990u, 998u, 999u, 1989u, 1990u, 1991u, 1998u, 1999u, 2000u, 2500u, 2999u, 3000u}) {
+        for (const char* lineEnd : {"\n", "\r\n"}) {
+            MailTestJob t;
+            const std::string value = std::string(length - 1, 'v') + "w";
+            const std::string header = "Subject: " + value + lineEnd + "BCC: " + value + lineEnd + "To: b@x" + lineEnd +
+                                       "X-Long:" + value + lineEnd;
+            std::string wire = MessageOnWire(t, header, "NAME:  Ann\n");
+            std::string head = wire.substr(0, wire.find("\r\n\r\n") + 2);
+            SCOPED_TRACE(std::to_string(length) + (lineEnd[0] == '\r' ? " CR LF" : " LF"));
+            // The Subject is folded or sent as encoded words (mail_header tests judge how); the
+            // other lines go out whole, each with its CR LF, and the BCC line stays out.
+            EXPECT_TRUE(head.starts_with("DATA\r\nMIME-Version: 1.0\r\nSubject: ")) << head.substr(0, 80);
+            EXPECT_NE(head.find("\r\nTo: b@x\r\nX-Long: " + value +
+                                "\r\nContent-Type: multipart/mixed; boundary=\"divider\"\r\n"),
+                      std::string::npos);
+            EXPECT_EQ(head.find("BCC"), std::string::npos);
+            for (std::size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 1)) {
+                EXPECT_EQ(head[at - 1], '\r') << "a line end without CR at " << at;
+            }
+        }
+    }
+}
+
 struct BodyCase {
     const char* title;
     std::string body;

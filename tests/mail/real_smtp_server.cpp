@@ -93,3 +93,6 @@ std::string RealSmtpServer::Record(int number) const {
 std::string RealSmtpServer::Logins() const { return fgtest::ReadFile(dir_ / "logins.jsonl"); }
 
 std::string RealSmtpServer::ServerNames() const { return fgtest::ReadFile(dir_ / "server-names.txt"); }
+std::string RealSmtpServer::Content(int number) const {
+    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".eml"));
+}

@@ -30,6 +30,8 @@ public:
     std::vector<std::string> Summary(int number, const std::string& dkimRecord = "") const;
     // The value of a header in every message received, in the order of their files' names.
     std::vector<std::string> HeaderOfEach(const std::string& name) const;
+    // The bytes of message `number` as the server received them after DATA.
+    std::string Content(int number) const;
 
 private:
     fgtest::TempDir dir_;
