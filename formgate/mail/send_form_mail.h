@@ -14,9 +14,6 @@ class CgiRequest;
 struct MailJob;
 struct Settings;
 
-// The time limit the send step gives the worker (about 150 s of waiting).
-inline constexpr int kSendLimitSeconds = 60;
-inline constexpr int kSendConnectLimitSeconds = 30;
 inline constexpr const char* kSendFailedMessage = "Error Sending Email!  Check log file for specific error!\n";
 
 inline constexpr const char* kTooMuchDataMessage = "The form holds more data than this site accepts.";

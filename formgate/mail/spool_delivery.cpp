@@ -5,7 +5,6 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
-#include "formgate/mail/send_form_mail.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/mail/sendmail_handoff.h"
 #include "formgate/mail/smtp_connection.h"
