@@ -8,21 +8,11 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/send_files.h"
 #include "formgate/mail/spool.h"
 #include "platform/child_process.h"
-#include "platform/temp_file.h"
 
 namespace {
-
-// An unnamed file in the job's temporary directory: gone with its last handle, whatever happens.
-UniqueFile AnonymousFile(const MailJob& job, std::string& error) {
-    std::string path = platform::CreateTempFile(job.tempDirectory, "SND", error);
-    if (path.empty()) return nullptr;
-    UniqueFile file = OpenFile(path, "w+b");
-    if (!file) error = "cannot open '" + path + "': " + std::strerror(errno);
-    std::remove(path.c_str());
-    return file;
-}
 
 std::string FirstLine(std::FILE* file) {
     std::rewind(file);
@@ -45,9 +35,9 @@ void WireToPlainLines(std::FILE* wire, std::FILE* plain) {
 
 bool HandOffToSendmail(const MailJob& job, const std::string& program, const SpoolEnvelope& envelope,
                        std::FILE* content, std::string& error) {
-    UniqueFile input = AnonymousFile(job, error);
+    UniqueFile input = CreateUnnamedSendFile(job, error);
     if (!input) return false;
-    UniqueFile output = AnonymousFile(job, error);
+    UniqueFile output = CreateUnnamedSendFile(job, error);
     if (!output) return false;
     WireToPlainLines(content, input.get());
     if (std::fflush(input.get()) != 0 || std::ferror(input.get())) {

@@ -8,6 +8,7 @@
 #include "formgate/mail/file_connection.h"
 #include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
+#include "formgate/mail/send_files.h"
 #include "formgate/mail/send_with_worker.h"
 #include "formgate/mail/sendmail_handoff.h"
 #include "formgate/mail/smtp_session.h"
@@ -16,7 +17,6 @@
 #include "formgate/mail/worker_exit.h"
 #include "formgate/request/settings.h"
 #include "platform/durable_file.h"
-#include "platform/temp_file.h"
 
 namespace {
 
@@ -54,9 +54,7 @@ bool Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelo
 bool HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope& envelope,
                const std::function<bool(std::FILE*)>& render, const std::function<void()>& removeFiles) {
     std::string error;
-    std::string path = platform::CreateTempFile(job.tempDirectory, "WEB", error);
-    UniqueFile content = path.empty() ? nullptr : OpenFile(path, "w+b");
-    if (!path.empty()) std::remove(path.c_str());
+    UniqueFile content = CreateUnnamedSendFile(job, error);
     bool rendered = content && render(content.get()) && std::fflush(content.get()) == 0;
     removeFiles();
     if (!rendered) {
