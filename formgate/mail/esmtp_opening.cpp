@@ -4,6 +4,7 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
+#include "formgate/base/text.h"
 #include "formgate/mail/server_connection.h"
 #include "formgate/mail/smtp_capabilities.h"
 #include "formgate/mail/smtp_command.h"
@@ -18,12 +19,23 @@ namespace {
     EndWorker(kWorkerFailed);
 }
 
-// EHLO and the server's extensions; false when the server refuses EHLO.
-bool SayEhlo(const MailJob& job, SmtpConnection& connection, SmtpCapabilities& capabilities) {
+// A refusal of the server ends the worker: the entry that says which check failed, then the
+// server's own words.
+[[noreturn]] void Refused(const MailJob& job, const char* format, const std::string& host, const std::string& reply) {
+    WriteLog(job, kLogFailure, format, host.c_str());
+    LogServerReply(job, reply);
+    EndWorker(kWorkerFailed);
+}
+
+// EHLO and the server's extensions; false (with the reply's last line) when it refuses EHLO.
+bool SayEhlo(const MailJob& job, SmtpConnection& connection, SmtpCapabilities& capabilities, std::string& refusal) {
     WriteLog(job, kLogProgress, "Sending: EHLO %s\n", job.heloName.c_str());
     SendCommand(connection, "EHLO %s\r\n", job.heloName.c_str());
     std::vector<std::string> lines;
-    if (!ReadReply(job, connection, lines)) return false;
+    if (!ReadReply(job, connection, lines)) {
+        refusal = std::string(Trim(lines.back(), "\r\n"));
+        return false;
+    }
     capabilities = ParseEhloReply(lines);
     ShowStatus(job, "EHLO capabilities: %s", ExtensionList(capabilities).c_str());
     return true;
@@ -37,7 +49,8 @@ void StartTlsCommand(const MailJob& job, ServerConnection& connection, const std
     }
     WriteLog(job, kLogProgress, "Sending: STARTTLS\n");
     SendCommand(connection.Current(), "STARTTLS\r\n");
-    if (!ReadReply(job, connection.Current())) Refuse(job, "Mail server (%s) refused STARTTLS.\n", host);
+    std::string reply;
+    if (!ReadReply(job, connection.Current(), reply)) Refused(job, "Mail server (%s) refused STARTTLS.\n", host, reply);
     // Bytes already waiting were sent before TLS but would be read as if inside it: someone on the
     // way is injecting replies.
     if (connection.Plain().Socket().HasWaitingInput()) {
@@ -92,8 +105,11 @@ void OpenSubmission(const MailJob& job, ServerConnection& connection, const std:
                     const platform::IpAddress& server, const Password& password) {
     bool extensionsNeeded = job.security == SmtpSecurity::kStartTls || !job.smtpUser.empty();
     SmtpCapabilities capabilities;
-    if (!SayEhlo(job, connection.Current(), capabilities)) {
-        if (extensionsNeeded) Refuse(job, "Mail server (%s) refused EHLO, which STARTTLS and the login need.\n", host);
+    std::string refusal;
+    if (!SayEhlo(job, connection.Current(), capabilities, refusal)) {
+        if (extensionsNeeded) {
+            Refused(job, "Mail server (%s) refused EHLO, which STARTTLS and the login need.\n", host, refusal);
+        }
         WriteLog(job, kLogProgress, "Sending: HELO %s\n", job.heloName.c_str());
         SendCommand(connection.Current(), "HELO %s\r\n", job.heloName.c_str());
         ReadReply(job, connection.Current());
@@ -102,8 +118,8 @@ void OpenSubmission(const MailJob& job, ServerConnection& connection, const std:
     if (job.security == SmtpSecurity::kStartTls) {
         StartTlsCommand(job, connection, host, capabilities);
         capabilities = {};
-        if (!SayEhlo(job, connection.Current(), capabilities)) {
-            Refuse(job, "Mail server (%s) refused EHLO inside TLS.\n", host);
+        if (!SayEhlo(job, connection.Current(), capabilities, refusal)) {
+            Refused(job, "Mail server (%s) refused EHLO inside TLS.\n", host, refusal);
         }
     }
     if (job.smtpUser.empty()) return;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 #include <sys/stat.h>
-#include <vector>
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
@@ -23,21 +22,16 @@ void Wipe(std::string& text) {
     text.clear();
 }
 
-// A reply line as it may go into a level-1 entry: without its line end.
-std::string LastLine(const std::vector<std::string>& lines) {
-    if (lines.empty()) return {};
-    return std::string(Trim(lines.back(), "\r\n"));
-}
-
-[[noreturn]] void LoginRefused(const MailJob& job, const std::string& host, const std::vector<std::string>& reply) {
+// The one entry of a refused login, with the server's last reply line (535 and its words).
+[[noreturn]] void LoginRefused(const MailJob& job, const std::string& host, const std::string& reply) {
     WriteLog(job, kLogFailure, "Mail server (%s) refused the login of user [%s]: %s\n", host.c_str(),
-             job.smtpUser.c_str(), LastLine(reply).c_str());
+             job.smtpUser.c_str(), reply.c_str());
     EndWorker(kWorkerFailed);
 }
 
 // Sends one secret line of a login; the log shows what it is, never the text.
 bool SendSecret(const MailJob& job, SmtpConnection& connection, const char* shown, std::string secret,
-                std::vector<std::string>& reply) {
+                std::string& reply) {
     WriteLog(job, kLogProgress, "Sending: %s\n", shown);
     secret += "\r\n";
     SendText(connection, secret);
@@ -70,7 +64,7 @@ Password ReadPasswordFile(const MailJob& job) {
 
 void LogIn(const MailJob& job, SmtpConnection& connection, const SmtpCapabilities& capabilities,
            const std::string& host, const Password& password) {
-    std::vector<std::string> reply;
+    std::string reply;
     if (capabilities.authPlain) {
         std::string credentials = '\0' + job.smtpUser + '\0' + password.Text();
         std::string command = "AUTH PLAIN " + EncodeBase64(credentials);

@@ -29,6 +29,8 @@ struct Settings {
     std::string allowedReferrers;
     std::string defaultRecipient;
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
+    int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
+    std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
     std::string smtpSecurity;       // none, starttls or tls
     std::string smtpUser;           // empty: no login
     std::string smtpPasswordFile;
@@ -43,8 +45,6 @@ struct Settings {
     std::string spoolDir;           // empty: no spool, a failed send is the failure page
     int spoolExpireHours = 120;     // a spooled message older than this goes to failed/
     std::string sendmail;           // empty: formgate speaks SMTP itself
-    int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
-    std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -81,6 +81,10 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
      &Settings::allowedRecipients},
     {"ReceiptNumber", "1", "the next receipt number; formgate advances it"},
+    {"MaxMailBytes", "4194304", "the largest mail body sent; a larger form gets a failure page", nullptr,
+     &Settings::maxMailBytes},
+    {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
+     &Settings::debugVariables},
     {"SMTP_Security", "none", "none: plain SMTP with HELO; starttls: EHLO, then STARTTLS required; tls: TLS from the first byte (port 465)",
      &Settings::smtpSecurity},
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
@@ -102,10 +106,6 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::spoolExpireHours},
     {"Sendmail", "", "program that takes each mail (-i -f SENDER -- RECIPIENT...) instead of SMTP, e.g. /usr/sbin/sendmail",
      &Settings::sendmail},
-    {"MaxMailBytes", "4194304", "the largest mail body sent; a larger form gets a failure page", nullptr,
-     &Settings::maxMailBytes},
-    {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
-     &Settings::debugVariables},
 };
 
 std::span<const KnownSetting> KnownSettings();

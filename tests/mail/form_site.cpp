@@ -39,18 +39,18 @@ std::string FormBody(const FormFields& fields) {
 
 FormSite::FormSite(int smtpPort, const std::string& pgpDirectory, const std::string& tempDirectory,
                    const std::string& extraIni) {
-    WriteIni("127.0.0.1:" + std::to_string(smtpPort), tempDirectory, pgpDirectory, "", extraIni);
+    WriteIni("", "127.0.0.1:" + std::to_string(smtpPort), pgpDirectory, tempDirectory, extraIni);
 }
 
-FormSite::FormSite(const std::string& smtp, const std::string& moreSettings) { WriteIni(smtp, "", "", moreSettings, ""); }
+FormSite::FormSite(const std::string& smtp, const std::string& leadingIni) { WriteIni(leadingIni, smtp, "", "", ""); }
 
-void FormSite::WriteIni(const std::string& smtp, const std::string& tempDirectory, const std::string& pgpDirectory,
-                        const std::string& firstLines, const std::string& lastLines) const {
-    std::string ini = "[Quillpost]\n" + firstLines + "SMTP=" + smtp +
+void FormSite::WriteIni(const std::string& leadingIni, const std::string& smtp, const std::string& pgpDirectory,
+                        const std::string& tempDirectory, const std::string& extraIni) const {
+    std::string ini = "[Quillpost]\n" + leadingIni + "SMTP=" + smtp +
                       "\nTEMP=" + (tempDirectory.empty() ? dir_.Path() : tempDirectory) +
                       "\nLOGFILE=" + (dir_ / "formgate.log") + "\nLOG_LEVEL=15\n";
-    if ((firstLines + lastLines).find("AllowedRecipients=") == std::string::npos) ini += "AllowedRecipients=@y.org\n";
-    ini += "PGP_Path=" + (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n" + lastLines;
+    if (extraIni.find("AllowedRecipients=") == std::string::npos) ini += "AllowedRecipients=@y.org\n";
+    ini += "PGP_Path=" + (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n" + extraIni;
     fgtest::WriteFile(dir_ / "QUILPT.ini", ini);
 }
 

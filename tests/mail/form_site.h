@@ -1,7 +1,7 @@
-// A site for whole formgate runs: a directory with QUILPT.ini pointing at a given SMTP server (log
+// A site for whole formgate runs: a directory with QUILPT.ini pointing at a given SMTP port (log
 // level 15 into formgate.log, temporary files in the directory, AllowedRecipients=@y.org unless
-// the extra settings say otherwise), more settings on request, form posts into it as a web server
-// makes them, and the helpers that read a received mail's summary lines.
+// the extra settings say otherwise), form posts into it as a web server makes them, and the
+// helpers that read a received mail's summary lines.
 #pragma once
 
 #include <string>
@@ -27,12 +27,12 @@ std::string FormBody(const FormFields& fields);
 
 class FormSite {
 public:
-    // SMTP=127.0.0.1:port; `extraIni`: further "Key=value\n" lines of the [Quillpost] section.
+    // `extraIni`: further "Key=value\n" lines of the [Quillpost] section.
     explicit FormSite(int smtpPort, const std::string& pgpDirectory = "", const std::string& tempDirectory = "",
                       const std::string& extraIni = "");
-    // SMTP=smtp and further lines of section [Quillpost] (each ending in a line end); they come
-    // first, so they win over the keys above (the first of two equal keys counts).
-    FormSite(const std::string& smtp, const std::string& moreSettings);
+    // SMTP=smtp (a name, [IPv6] or host:port); `leadingIni` lines stand before all others, so they
+    // win over the defaults above (the first of two equal keys counts).
+    FormSite(const std::string& smtp, const std::string& leadingIni);
 
     // Appends "key=value" lines to the section.
     void AddSettings(const std::string& lines) const;
@@ -41,14 +41,13 @@ public:
     // The run a POST of this body would be, for callers that start it themselves.
     fgtest::ProgramRun PostRun(const std::string& body, const std::vector<std::string>& environment = {}) const;
 
-    // Names of the *.TMP files left in the directory.
     std::vector<std::string> TempFiles() const;
     std::string Log() const;
     const fgtest::TempDir& Dir() const { return dir_; }
 
 private:
-    void WriteIni(const std::string& smtp, const std::string& tempDirectory, const std::string& pgpDirectory,
-                  const std::string& firstLines, const std::string& lastLines) const;
+    void WriteIni(const std::string& leadingIni, const std::string& smtp, const std::string& pgpDirectory,
+                  const std::string& tempDirectory, const std::string& extraIni) const;
 
     fgtest::TempDir dir_;
 };
