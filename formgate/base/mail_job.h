@@ -32,6 +32,7 @@ struct MailJob {
     std::string transferEncoding;
     std::string charset;
     std::string headerCharset;  // of encoded words in header values; empty: 8-bit values go out raw
+    std::string pageCharset;    // of the pages the request answers with; empty: none named
     const DkimSigner* dkimSigner = nullptr;          // signs the message when set
     std::vector<std::string>* statusList = nullptr;  // ShowStatus appends lines here
     std::string* recipientCounter = nullptr;         // shows the number of recipients named

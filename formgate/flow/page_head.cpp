@@ -1,5 +1,6 @@
 #include "formgate/flow/page_head.h"
 
+#include <string>
 #include <string_view>
 
 #include "formgate/base/html_escape.h"
@@ -22,10 +23,14 @@ std::string HtmlContentType(std::string_view charset) {
     return charset.empty() ? std::string("text/html") : "text/html; charset=" + std::string(charset);
 }
 
-int WritePageHead(const CgiRequest& request, std::string_view charset, std::FILE* output) {
+int WritePageHead(const CgiRequest& request, std::string_view charset, std::FILE* output, const AnswerStatus* status) {
+    const std::string statusText = StatusText(status != nullptr ? status->status : kStatusOk);
     if (request.HasFormValue("FULLHEAD")) {
-        std::fputs("HTTP/1.0 200 OK\n", output);
+        std::fprintf(output, "HTTP/1.0 %s\n", statusText.c_str());
+    } else if (status != nullptr) {
+        std::fprintf(output, "Status: %s\n", statusText.c_str());
     }
+    if (status != nullptr) std::fwrite(status->extraHeaders.data(), 1, status->extraHeaders.size(), output);
     std::fprintf(output, "Content-Type: %s\n\n", HtmlContentType(charset).c_str());
     std::fputs("<HTML>\n", output);
     std::fputs("<BODY", output);

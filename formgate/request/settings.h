@@ -45,6 +45,15 @@ struct Settings {
     std::string spoolDir;           // empty: no spool, a failed send is the failure page
     int spoolExpireHours = 120;     // a spooled message older than this goes to failed/
     std::string sendmail;           // empty: formgate speaks SMTP itself
+    std::string honeypotFields;
+    std::string rateLimit;          // "N/SECONDS", empty: none
+    std::string stateDirectory;     // empty: tempDirectory
+    int maxRecipients = 0;          // 0: any number
+    int maxRequestBytes = 0;        // URL-encoded bodies
+    std::string captchaVerifyUrl;   // empty: no CAPTCHA check
+    std::string captchaSecretFile;
+    std::string captchaField;
+    std::string allowedRedirects;
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -90,7 +99,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
     {"SMTP_PasswordFile", "", "file whose first line is the login's password; refused when others may read it",
      &Settings::smtpPasswordFile},
-    {"CAFile", "", "PEM file of the certificates trusted for the mail server; empty: the system's", &Settings::caFile},
+    {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
+     &Settings::caFile},
     {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
     {"MailFrom", "", "the site's own sender address; the visitor's EMAIL goes to Reply-To", &Settings::mailFrom},
     {"MailFromName", "", "the form field whose value is the display name of From", &Settings::mailFromName},
@@ -106,6 +116,19 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::spoolExpireHours},
     {"Sendmail", "", "program that takes each mail (-i -f SENDER -- RECIPIENT...) instead of SMTP, e.g. /usr/sbin/sendmail",
      &Settings::sendmail},
+    {"Honeypot", "", "fields a person never fills; a filled one gets the success answer and no mail",
+     &Settings::honeypotFields},
+    {"RateLimit", "", "N/SECONDS: accepted submissions per client address (IPv6 per /64); N at most 64",
+     &Settings::rateLimit},
+    {"StateDir", "", "directory of the rate limit's state file; empty: TEMP", &Settings::stateDirectory},
+    {"MaxRecipients", "0", "most addresses RECIPIENT may name; 0: no limit", nullptr, &Settings::maxRecipients},
+    {"MaxRequestBytes", "1048576", "largest URL-encoded body; a larger one is refused unread", nullptr,
+     &Settings::maxRequestBytes},
+    {"CaptchaVerifyURL", "", "https URL of the CAPTCHA service's siteverify; empty: no CAPTCHA check",
+     &Settings::captchaVerifyUrl},
+    {"CaptchaSecretFile", "", "file holding the CAPTCHA service's secret key", &Settings::captchaSecretFile},
+    {"CaptchaField", "", "form field carrying the CAPTCHA widget's token", &Settings::captchaField},
+    {"AllowedRedirects", "", "hosts REDIRECT and REDIR_MISSING may name; empty: any", &Settings::allowedRedirects},
 };
 
 std::span<const KnownSetting> KnownSettings();

@@ -29,6 +29,7 @@ LOG_LEVEL = 5
 # The site signs its mail as a site at example.test would; the record is what it would publish in DNS.
 DKIM_DOMAIN = "example.test"
 DKIM_SELECTOR = "e2e"
+HONEYPOT = "website"
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
 # Debian puts servers in sbin, which a user's PATH often leaves out.
@@ -126,8 +127,8 @@ class Stack:
         return done.stdout
 
     def _configure(self) -> None:
-        # The settings a site owner adds to what setup wrote: the log, the spool, who may use the form,
-        # and the key that signs its mail.
+        # The settings a site owner adds to what setup wrote: the log, the spool, who may use the
+        # form, the honeypot field of the sample contact form, and the key that signs its mail.
         self.dkim_dir.mkdir(exist_ok=True)
         key, self.dkim_record = make_key(self.dkim_dir, "rsa")
         extra = {
@@ -139,6 +140,7 @@ class Stack:
             "DKIM_Domain": DKIM_DOMAIN,
             "DKIM_Selector": DKIM_SELECTOR,
             "DKIM_KeyFile": key,
+            "Honeypot": HONEYPOT,
         }
         text = self.ini_path.read_text()
         if not text.endswith("\n"):
