@@ -8,6 +8,7 @@
 #   share/formgate/templates/       the answer-page templates (TEMPLATE_DIR), samples/ the forms
 #   /etc/formgate/QUILPT.ini        the settings, and the link /etc/QUILPT.ini that formgate finds
 #   /var/log/formgate/, /var/spool/formgate/tmp/   the log and the temporary files
+#   /var/spool/formgate/queue/      the spool (SpoolDir), and the systemd units that run it
 # Owners and modes for the web server's user are the package's business (docs/package.md).
 include(GNUInstallDirs)
 
@@ -21,6 +22,11 @@ set(FG_CONFIG_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/formgate)
 set(FG_LOG_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/log/formgate)
 set(FG_SPOOL_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/spool/formgate)
 set(FG_TEMP_DIR ${FG_SPOOL_DIR}/tmp)
+set(FG_QUEUE_DIR ${FG_SPOOL_DIR}/queue)
+set(FG_SYSTEMD_DIR ${CMAKE_INSTALL_PREFIX}/lib/systemd/system)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(FG_SYSTEMD_DIR /lib/systemd/system)  # where Debian 12 keeps the units of its packages
+endif()
 set(payload ${CMAKE_SOURCE_DIR}/setup/payload)
 set(man ${CMAKE_SOURCE_DIR}/docs/man)
 
@@ -61,6 +67,10 @@ endforeach()
 if(TARGET formgatectl)
   install(TARGETS formgatectl RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
   install(FILES ${man}/formgatectl.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+  # The spool that formgatectl queue works, and the timer that runs it (enabled by the owner).
+  install(DIRECTORY DESTINATION ${FG_QUEUE_DIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/formgate-queue.service ${CMAKE_SOURCE_DIR}/docs/systemd/formgate-queue.timer
+    DESTINATION ${FG_SYSTEMD_DIR})
   add_dependencies(fg_installables formgatectl)
 endif()
 

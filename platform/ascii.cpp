@@ -7,6 +7,7 @@ namespace platform {
 namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -14,6 +15,12 @@ std::string AsciiUpper(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) c = Upper(c);
     return upper;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = Lower(c);
+    return lower;
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {

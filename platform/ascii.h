@@ -8,6 +8,7 @@
 namespace platform {
 
 std::string AsciiUpper(std::string_view text);
+std::string AsciiLower(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 // Leading blanks skipped, an optional sign, then digits up to the first non-digit; no digits

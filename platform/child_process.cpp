@@ -62,8 +62,10 @@ void ChildProcess::Stop() {
 }
 
 void ChildProcess::Reap() {
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (pidfd_ >= 0) close(pidfd_);
     pid_ = -1;
     pidfd_ = -1;

@@ -32,12 +32,15 @@ public:
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
     // Kills a child that is still running and reaps it.
     void Stop();
+    // The exit status of a child that has ended and been reaped; -1 when a signal ended it.
+    int ExitStatus() const { return exitStatus_; }
 
 private:
     void Reap();
 
     pid_t pid_ = -1;
     int pidfd_ = -1;
+    int exitStatus_ = -1;
 };
 
 }  // namespace platform

@@ -133,5 +133,31 @@ int main(int argc, char** argv) {
                     wall / cWall, cpu, cCpu, cpu / cCpu, Median(formgateCosts.faults), Median(cCosts.faults),
                     Median(cxxCosts.wall) / cWall);
     }
+    // The two cases of a comparison run in turn, so both see the same load; the figure is the
+    // median of the differences of each pair of runs.
+    std::printf("\n%-36s %10s %10s\n", "cost of", "wall us", "cpu us");
+    auto caseNamed = [&](const std::string& name) -> const BenchCase& {
+        return *std::find_if(cases.begin(), cases.end(), [&](const BenchCase& c) { return c.name == name; });
+    };
+    for (const BenchComparison& comparison : MailBenchComparisons()) {
+        const BenchCase& costlier = caseNamed(comparison.costlier);
+        const BenchCase& baseline = caseNamed(comparison.baseline);
+        fgtest::TempDir costlierDir, baselineDir;
+        WriteCaseFiles(costlier, costlierDir.Path());
+        WriteCaseFiles(baseline, baselineDir.Path());
+        const fgtest::ProgramRun costlierRun{formgateProgram, {}, costlier.environment, costlier.body,
+                                             costlierDir.Path()};
+        const fgtest::ProgramRun baselineRun{formgateProgram, {}, baseline.environment, baseline.body,
+                                             baselineDir.Path()};
+        std::vector<double> wallDifferences, cpuDifferences;
+        for (int i = 0; i < runs; ++i) {
+            Cost more = MeasuredRun(costlierRun);
+            Cost base = MeasuredRun(baselineRun);
+            wallDifferences.push_back(more.wallMicros - base.wallMicros);
+            cpuDifferences.push_back(more.cpuMicros - base.cpuMicros);
+        }
+        std::printf("%-36s %10.0f %10.0f\n", comparison.label.c_str(), Median(wallDifferences),
+                    Median(cpuDifferences));
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The mail job: every setting and file name of the one message of a run. InitMailJob gives the
 // built-in defaults; the configuration and the send step overwrite some. Text fields hold at most
-// kMaxPath characters. The job owns only texts and numbers; the two displays are borrowed.
+// kMaxPath characters. The job owns only texts and numbers; the two displays and the signer are
+// borrowed.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ enum class SmtpSecurity { kNone, kStartTls, kTls, kUnknown };
 
 // "none", "starttls" or "tls" in any letter case; anything else is kUnknown.
 SmtpSecurity ParseSmtpSecurity(std::string_view setting);
+class DkimSigner;
 
 struct MailJob {
     std::string headerFile;
@@ -29,6 +31,9 @@ struct MailJob {
     std::string contentType;
     std::string transferEncoding;
     std::string charset;
+    std::string headerCharset;  // of encoded words in header values; empty: 8-bit values go out raw
+    std::string pageCharset;    // of the pages the request answers with; empty: none named
+    const DkimSigner* dkimSigner = nullptr;          // signs the message when set
     std::vector<std::string>* statusList = nullptr;  // ShowStatus appends lines here
     std::string* recipientCounter = nullptr;         // shows the number of recipients named
     // Submission to a provider: with TLS or a user the conversation says EHLO (esmtp_opening.h).

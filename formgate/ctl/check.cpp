@@ -12,6 +12,7 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
+#include "formgate/ctl/ini_location.h"
 #include "formgate/mail/esmtp_opening.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/mail/send_with_worker.h"
@@ -25,7 +26,6 @@
 #include "formgate/request/settings.h"
 #include "platform/ascii.h"
 #include "platform/directories.h"
-#include "platform/init_file_search.h"
 #include "platform/profile.h"
 #include "platform/temp_file.h"
 
@@ -57,18 +57,6 @@ std::string ReadText(const std::string& path) {
 }
 
 // ---- The settings ----
-
-// Where the CGI program is installed: beside formgatectl (a build tree), or lib/cgi-bin of the
-// prefix that holds formgatectl's sbin/ (the package); else formgatectl's own directory.
-std::string FormgateDirectory() {
-    std::string own = platform::ProgramDirectory();
-    std::size_t slash = own.rfind('/');
-    std::string prefix = slash == std::string::npos ? "" : own.substr(0, slash);
-    for (const std::string& directory : {own, prefix + "/lib/cgi-bin"}) {
-        if (access((directory + "/formgate").c_str(), X_OK) == 0) return directory;
-    }
-    return own;
-}
 
 // How many single-letter edits (any letter case) turn a into b.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
@@ -311,7 +299,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
     std::string iniPath = options.ini;
     if (iniPath.empty()) {
         std::string formgateDirectory = FormgateDirectory();
-        iniPath = platform::SearchInitFile("QUILPT", ".ini", formgateDirectory);
+        iniPath = FindFormgateIni();
         std::printf("Initialisation file: %s\n  (searched as formgate in %s would: its directory, the current directory, "
                     "/etc, PATH)\n",
                     iniPath.empty() ? "none found; formgate uses its defaults" : iniPath.c_str(),

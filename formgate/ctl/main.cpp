@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formgate/ctl/check.h"
+#include "formgate/ctl/queue.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ constexpr Command kCommands[] = {
      "check [--ini FILE] [--send-to ADDRESS]\n"
      "      shows the settings formgate reads, whether its files are writable, and tries the\n"
      "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
+    {"queue", RunQueue,
+     "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
+     "      works the spool (SpoolDir): run delivers the mails that are due, list shows them,\n"
+     "      retry tries at once (a failed one by its ID goes back into the queue), drop removes one"},
 };
 
 // The list of commands, on standard output when asked for, else as the error it answers.

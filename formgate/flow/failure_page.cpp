@@ -7,9 +7,9 @@
 #include "formgate/flow/page_head.h"
 #include "formgate/request/cgi_request.h"
 
-int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message,
+int WriteFailurePage(const CgiRequest& request, std::string_view charset, const MailJob& job, std::string_view message,
                      const AnswerStatus* status) {
-    WritePageHead(request, stdout, status);
+    WritePageHead(request, charset, stdout, status);
     std::fputs("<CENTER>\n", stdout);
     std::fputs("<H1>Form Was Not Processed</H1><P>\n", stdout);
     std::fwrite(message.data(), 1, message.size(), stdout);

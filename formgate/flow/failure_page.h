@@ -9,9 +9,10 @@
 class CgiRequest;
 struct MailJob;
 
-// Writes the page, with `message` (HTML of the system's own, written unchanged) to standard
-// output and logs "Quillpost Failed: <message>"; `status` as for WritePageHead. Always 1.
-int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message,
+// Writes the page in the pages' charset, with `message` (HTML of the system's own, written
+// unchanged) to standard output and logs "Quillpost Failed: <message>"; `status` as for
+// WritePageHead. Always 1.
+int WriteFailurePage(const CgiRequest& request, std::string_view charset, const MailJob& job, std::string_view message,
                      const AnswerStatus* status = nullptr);
 
 // The failure's log entry alone, for an answer without the page (JSON).

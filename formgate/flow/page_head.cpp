@@ -19,7 +19,11 @@ void WriteBodyAttribute(const CgiRequest& request, std::FILE* output, std::strin
 
 }  // namespace
 
-int WritePageHead(const CgiRequest& request, std::FILE* output, const AnswerStatus* status) {
+std::string HtmlContentType(std::string_view charset) {
+    return charset.empty() ? std::string("text/html") : "text/html; charset=" + std::string(charset);
+}
+
+int WritePageHead(const CgiRequest& request, std::string_view charset, std::FILE* output, const AnswerStatus* status) {
     const std::string statusText = StatusText(status != nullptr ? status->status : kStatusOk);
     if (request.HasFormValue("FULLHEAD")) {
         std::fprintf(output, "HTTP/1.0 %s\n", statusText.c_str());
@@ -27,7 +31,7 @@ int WritePageHead(const CgiRequest& request, std::FILE* output, const AnswerStat
         std::fprintf(output, "Status: %s\n", statusText.c_str());
     }
     if (status != nullptr) std::fwrite(status->extraHeaders.data(), 1, status->extraHeaders.size(), output);
-    std::fputs("Content-Type: text/html\n\n", output);
+    std::fprintf(output, "Content-Type: %s\n\n", HtmlContentType(charset).c_str());
     std::fputs("<HTML>\n", output);
     std::fputs("<BODY", output);
     WriteBodyAttribute(request, output, "BGCOLOR", "BGCOLOR");

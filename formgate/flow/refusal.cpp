@@ -1,5 +1,6 @@
 #include "formgate/flow/refusal.h"
 
+#include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
 #include "formgate/base/text.h"
 #include "formgate/flow/failure_page.h"
@@ -29,7 +30,7 @@ void WriteRefusal(const CgiRequest& request, const MailJob& job, const Refusal& 
         WriteJsonAnswer(status, JsonBody(refusal));
         LogFailure(job, refusal.message);
     } else {
-        WriteFailurePage(request, job, refusal.message, refusal.statusOnPage ? &status : nullptr);
+        WriteFailurePage(request, job.pageCharset, job, refusal.message, refusal.statusOnPage ? &status : nullptr);
     }
 }
 

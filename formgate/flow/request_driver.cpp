@@ -8,6 +8,7 @@
 #include "formgate/flow/captcha_check.h"
 #include "formgate/flow/honeypot_check.h"
 #include "formgate/flow/json_answer.h"
+#include "formgate/flow/page_head.h"
 #include "formgate/flow/rate_limit_check.h"
 #include "formgate/flow/recipient_check.h"
 #include "formgate/flow/redirect_check.h"
@@ -25,8 +26,8 @@
 namespace {
 
 // Debug mode: both maps as configuration left them, and nothing else happens.
-[[noreturn]] void DumpVariables(CgiRequest& request, const MailJob& job) {
-    request.PrintContentType("text/html");
+[[noreturn]] void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
+    request.PrintContentType(HtmlContentType(settings.charset));
     std::fputs("<PRE>\n", stdout);
     request.DumpFormData(stdout);
     request.DumpEnvironment(stdout);
@@ -35,11 +36,11 @@ namespace {
     EndRequest();
 }
 
-void AnswerSuccess(CgiRequest& request, const std::string& webTemplatePath) {
+void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::string& webTemplatePath) {
     if (WantsJson(request)) {
         WriteJsonSuccess(request);
     } else {
-        WriteResultPage(request, webTemplatePath);
+        WriteResultPage(request, charset, webTemplatePath);
     }
 }
 
@@ -54,6 +55,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
 
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
+    job.pageCharset = settings.charset;  // every refusal's page says it
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
@@ -66,7 +68,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     }
     // Only a page allowed to post may see the environment and the settings' recipient.
     if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
-        DumpVariables(request, job);
+        DumpVariables(request, settings, job);
     }
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);
@@ -87,7 +89,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
         EnforceRequiredFields(request, job);
         SendFormMail(request, settings, job);
     }
-    AnswerSuccess(request, webTemplatePath);
+    AnswerSuccess(request, settings.charset, webTemplatePath);
 }
 
 }  // namespace

@@ -30,20 +30,20 @@ bool IsSafeLinkTarget(std::string_view url) {
                        [scheme](std::string_view allowed) { return platform::EqualsIgnoreCase(scheme, allowed); });
 }
 
-void WriteTemplatePage(CgiRequest& request, const std::string& webTemplatePath) {
+void WriteTemplatePage(CgiRequest& request, std::string_view charset, const std::string& webTemplatePath) {
     if (std::FILE* page = OpenTemplateFile(webTemplatePath)) {
-        request.PrintContentType("text/html");
+        request.PrintContentType(HtmlContentType(charset));
         ProcessTemplate(request, page, stdout);
         std::fclose(page);
     } else {
-        WritePageHead(request, stdout);
+        WritePageHead(request, charset, stdout);
         std::printf("<H1>Web Template File Not Found</H1><BR>%s\n", EscapeHtml(webTemplatePath).c_str());
         std::fputs("</BODY></HTML>\n", stdout);
     }
 }
 
-void WriteBuiltInPage(const CgiRequest& request) {
-    WritePageHead(request, stdout);
+void WriteBuiltInPage(const CgiRequest& request, std::string_view charset) {
+    WritePageHead(request, charset, stdout);
     std::fputs("<H1>Form Sent Successfully</H1>\n", stdout);
     std::fputs("<P>\n<H2>The Following Information Was Sent:</H2>\n", stdout);
     std::fputs("<HR>", stdout);
@@ -62,15 +62,15 @@ void WriteBuiltInPage(const CgiRequest& request) {
 
 }  // namespace
 
-int WriteResultPage(CgiRequest& request, const std::string& webTemplatePath) {
+int WriteResultPage(CgiRequest& request, std::string_view charset, const std::string& webTemplatePath) {
     if (request.HasFormValue("TEMPLATE_WEB")) {
-        WriteTemplatePage(request, webTemplatePath);
+        WriteTemplatePage(request, charset, webTemplatePath);
         return 1;
     }
     if (request.HasFormValue("REDIRECT")) {
         request.PrintLocation(request.GetFormValue("REDIRECT"));
         return 1;
     }
-    WriteBuiltInPage(request);
+    WriteBuiltInPage(request, charset);
     return 1;
 }

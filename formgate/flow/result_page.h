@@ -5,8 +5,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CgiRequest;
 
-// Always 1.
-int WriteResultPage(CgiRequest& request, const std::string& webTemplatePath);
+// Pages formgate writes say `charset` (none when it is empty). Always 1.
+int WriteResultPage(CgiRequest& request, std::string_view charset, const std::string& webTemplatePath);

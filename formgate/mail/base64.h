@@ -18,5 +18,8 @@ std::string EncodeBase64(std::string_view bytes);
 // The four characters of one group of 1 to 3 bytes, padded with '='.
 void EncodeBase64Group(const unsigned char* bytes, std::size_t count, char out[4]);
 
+// The Base64 text of some bytes, on one line.
+std::string EncodeBase64(std::string_view bytes);
+
 // Sends the rest of a file opened for reading raw bytes. Always 1.
 int SendBase64(std::FILE* file, SmtpConnection& connection);

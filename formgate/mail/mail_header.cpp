@@ -1,8 +1,19 @@
 #include "formgate/mail/mail_header.h"
 
 #include "formgate/base/text.h"
+#include "formgate/mail/mail_date.h"
+#include "formgate/mail/message_id.h"
+#include "formgate/mail/site_sender.h"
 #include "formgate/request/cgi_request.h"
-#include "platform/text_limit.h"
+#include "formgate/request/settings.h"
+#include "platform/host_name.h"
+#include "platform/utf8_cut.h"
+
+namespace {
+
+std::string CutLine(std::string_view line) { return std::string(platform::CutAtCharacter(line, kMaxHeaderLine)); }
+
+}  // namespace
 
 namespace {
 
@@ -23,7 +34,7 @@ std::string ComposeRecipientLine(std::string_view recipients) {
         line += item;
         separator = ", ";
     }
-    return platform::CutText(line, kMaxHeaderLine);
+    return CutLine(line);
 }
 
 std::string ComposeMailHeader(const CgiRequest& request, std::string_view senderName,
@@ -42,7 +53,16 @@ std::string ComposeMailHeader(const CgiRequest& request, std::string_view sender
         }
     }
 
-    return platform::CutText(from, kMaxHeaderLine) + "\n" +
-           ComposeRecipientLine(request.GetFormValue(recipientName)) + "\n" +
-           platform::CutText(subject, kMaxHeaderLine) + "\n";
+    return CutLine(from) + "\n" + ComposeRecipientLine(request.GetFormValue(recipientName)) + "\n" + CutLine(subject) +
+           "\n";
+}
+
+std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now) {
+    std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " +
+                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::LocalHostName())) + "\n";
+    std::string lines = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
+    if (settings.mailFrom.empty()) return header + lines;
+    std::string visitorName = settings.mailFromName.empty() ? std::string() : request.GetFormValue(settings.mailFromName);
+    return header + ComposeSiteSenderLines(settings.mailFrom, visitorName, request.GetFormValue("EMAIL")) +
+           lines.substr(lines.find('\n') + 1);  // the visitor's From line gives way
 }

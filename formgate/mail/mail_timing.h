@@ -4,6 +4,9 @@
 
 #include <chrono>
 
+// The time limits the send step (and a spooled mail's attempt) gives the worker (about 150 s of waiting).
+inline constexpr int kSendLimitSeconds = 60;
+inline constexpr int kSendConnectLimitSeconds = 30;
 // SendWithWorker waits at most limit x kWorkerWaitsPerSecond + 1 steps for the worker.
 inline constexpr int kWorkerWaitsPerSecond = 50;
 // A connect is polled at most connect time limit x kConnectPollsPerSecond + 1 times.

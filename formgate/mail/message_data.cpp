@@ -3,13 +3,19 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
 #include "formgate/mail/base64.h"
+#include "formgate/mail/body_form.h"
+#include "formgate/mail/dkim_body_pass.h"
+#include "formgate/mail/dkim_signer.h"
 #include "formgate/mail/header_file.h"
+#include "formgate/mail/header_folding.h"
+#include "formgate/mail/quoted_printable.h"
 #include "formgate/mail/smtp_command.h"
 #include "formgate/mail/smtp_reply.h"
 #include "formgate/mail/worker_exit.h"
@@ -50,71 +56,157 @@ std::string ChooseBoundary(const MailJob& job) {
     }
 }
 
-// Each header line whole, whatever its length, with its own CR LF: the pieces of a long line
-// go out one after the other on the same line.
-void SendHeaderLines(const MailJob& job, const HeaderFile& header, SmtpConnection& connection) {
+
+// The message header's fields as they are sent, each with its line ends: MIME-Version, the header
+// file's lines whole (a long line's further pieces joined to it), folded, BCC left out, and the
+// multipart content type. Each is logged once.
+std::vector<std::string> HeaderFields(const MailJob& job, const HeaderFile& header, const std::string& boundary) {
+    std::vector<std::string> fields;
+    bool mime = job.mimeFlag != 0;
+    if (mime) {
+        fields.push_back("MIME-Version: 1.0\r\n");
+        WriteLog(job, kLogDetail, "MIME-Version: 1.0\n");
+    }
     std::string name;
     std::string value;
-    bool sending = false;  // the line being sent, its rest pieces to follow
     for (std::size_t i = 0; i < header.pieces.size(); ++i) {
-        const std::string& piece = header.pieces[i];
-        if (!StartsLine(header, i)) {
-            if (sending) SendText(connection, piece.substr(0, piece.find_last_not_of("\r\n") + 1));
-        } else if (ParseHeaderLine(piece, name, value)) {
-            sending = !platform::EqualsIgnoreCase(name, "BCC");  // its addresses are envelope only
-            if (sending) {
-                SendText(connection, name);
-                SendText(connection, ": ");
-                SendText(connection, value);
+        if (!StartsLine(header, i) || !ParseHeaderLine(header.pieces[i], name, value)) continue;
+        for (std::size_t next = i + 1; next < header.pieces.size() && !StartsLine(header, next); ++next) {
+            const std::string& piece = header.pieces[next];
+            value += piece.substr(0, piece.find_last_not_of("\r\n") + 1);
+        }
+        WriteLog(job, kLogDetail, "%s: %s\n", name.c_str(), value.c_str());
+        if (platform::EqualsIgnoreCase(name, "BCC")) continue;  // its addresses are envelope only
+        fields.push_back(FoldHeaderField(name, value, job.headerCharset));
+    }
+    if (mime) fields.push_back("Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n");
+    return fields;
+}
+
+// Sends text whose lines end in LF, with the extra dot in front of each line that begins with
+// one (the dot goes out on its own, so a full piece is never cut by the command limit).
+void SendBodyText(SmtpConnection& connection, std::string_view text, bool& atLineStart) {
+    while (!text.empty()) {
+        if (atLineStart && text.front() == '.') SendText(connection, ".");
+        std::size_t end = text.find('\n');
+        std::size_t take = end == std::string_view::npos ? text.size() : end + 1;
+        SendText(connection, text.substr(0, take));
+        atLineStart = end != std::string_view::npos;
+        text.remove_prefix(take);
+    }
+}
+
+// One pass over the text part and the attachments: to the server, or (quiet) to the DKIM body
+// hash, which must see the same bytes, so both passes run this.
+class BodyWriter {
+public:
+    BodyWriter(const MailJob& job, SmtpConnection& connection, bool logged, const std::string& boundary)
+        : job_(job), connection_(connection), logged_(logged), boundaryLine_("--" + boundary + "\r\n"),
+          closingLine_("\r\n--" + boundary + "--\r\n") {}
+
+    void SendBody() {
+        UniqueFile body = OpenFile(job_.bodyFile, "r");
+        if (!body) return;
+        bool quotedPrintable = job_.mimeFlag != 0 && job_.transferEncoding == kQuotedPrintable;
+        QuotedPrintableEncoder encoder;
+        std::string encoded;
+        std::string piece;
+        bool atLineStart = true;
+        while (ReadLinePiece(body.get(), kMaxBodyPiece, piece)) {
+            if (quotedPrintable) {
+                encoder.Add(piece, encoded);
+                SendBodyText(connection_, encoded, atLineStart);
+                encoded.clear();
+            } else {
+                SendBodyText(connection_, piece, atLineStart);
             }
-            WriteLog(job, kLogDetail, "%s: %s\n", name.c_str(), value.c_str());
-        } else {
-            sending = false;
+            if (logged_) WriteLog(job_, kLogDetail, "%s", piece.c_str());
         }
-        if (sending && piece.ends_with('\n')) {
-            SendText(connection, "\r\n");
-            sending = false;
+        encoder.Finish(encoded);
+        SendBodyText(connection_, encoded, atLineStart);
+        if (logged_) WriteLog(job_, kLogProgress, "Message Body Sent.\n");
+    }
+
+    void SendAttachment(const AttachmentEntry& entry) {
+        if (logged_) WriteLog(job_, kLogProgress, "Sending attachment '%s'...\n", entry.filePath.c_str());
+        UniqueFile file = OpenFile(entry.filePath, "rb");
+        if (!file) {
+            if (logged_) WriteLog(job_, kLogProgress, "Could not open attachment '%s'\n", entry.filePath.c_str());
+            return;
+        }
+        SendText(connection_, boundaryLine_);
+        SendCommand(connection_, "Content-Type: application/octet-stream; name=\"%s\"\r\n", entry.name.c_str());
+        SendCommand(connection_, "Content-Disposition: attachment; filename=\"%s\"\r\n", entry.name.c_str());
+        SendText(connection_, "Content-Transfer-Encoding: base64\r\n\r\n");
+        SendBase64(file.get(), connection_);
+        if (logged_) WriteLog(job_, kLogProgress, "Attachment Sent.\n");
+    }
+
+    // Everything after the blank line that ends the message header, up to the end-of-data mark.
+    void SendAll(std::span<const AttachmentEntry> attachments) {
+        bool mime = job_.mimeFlag != 0;
+        if (mime) {
+            SendText(connection_, boundaryLine_);
+            SendCommand(connection_, "Content-Type: %s; charset=\"%s\"\r\n", job_.contentType.c_str(),
+                        job_.charset.c_str());
+            SendCommand(connection_, "Content-Transfer-Encoding: %s\r\n", job_.transferEncoding.c_str());
+            SendText(connection_, "\r\n");
+        }
+        if (logged_) WriteLog(job_, kLogProgress, "Sending Message Body...\n");
+        SendBody();
+        if (mime) SendText(connection_, "\r\n");
+        SendText(connection_, "\r\n");
+        if (mime) {
+            for (const AttachmentEntry& entry : attachments) SendAttachment(entry);
+            SendText(connection_, closingLine_);
         }
     }
-    if (sending) SendText(connection, "\r\n");  // a last line without its line end
-}
 
-void SendBody(const MailJob& job, SmtpConnection& connection) {
-    UniqueFile body = OpenFile(job.bodyFile, "r");
-    if (!body) return;
-    std::string piece;
-    bool atLineStart = true;
-    while (ReadLinePiece(body.get(), kMaxBodyPiece, piece)) {
-        // The extra dot goes out on its own so that a full piece is not cut by the command limit.
-        if (atLineStart && piece[0] == '.') SendText(connection, ".");
-        SendCommand(connection, "%s", piece.c_str());
-        WriteLog(job, kLogDetail, "%s", piece.c_str());
-        atLineStart = piece.back() == '\n';
-    }
-    WriteLog(job, kLogProgress, "Message Body Sent.\n");
-}
+private:
+    const MailJob& job_;
+    SmtpConnection& connection_;
+    bool logged_;
+    std::string boundaryLine_;
+    std::string closingLine_;
+};
 
-void SendAttachment(const MailJob& job, SmtpConnection& connection, const AttachmentEntry& entry,
-                    const std::string& boundaryLine) {
-    WriteLog(job, kLogProgress, "Sending attachment '%s'...\n", entry.filePath.c_str());
-    UniqueFile file = OpenFile(entry.filePath, "rb");
-    if (!file) {
-        WriteLog(job, kLogProgress, "Could not open attachment '%s'\n", entry.filePath.c_str());
-        return;
+// The DKIM-Signature field for the fields and the body as they will be sent.
+std::string SignatureField(const MailJob& job, const std::vector<std::string>& fields,
+                           std::span<const AttachmentEntry> attachments, const std::string& boundary) {
+    DkimBodyPass pass;
+    BodyWriter(job, pass, false, boundary).SendAll(attachments);
+    std::string field;
+    std::string error;
+    if (!job.dkimSigner->SignatureField(fields, pass.Finish(), field, error)) {
+        WriteLog(job, kLogFailure, "The message could not be signed: %s\n", error.c_str());
+        EndWorker(kWorkerFailed);
     }
-    SendText(connection, boundaryLine);
-    SendCommand(connection, "Content-Type: application/octet-stream; name=\"%s\"\r\n", entry.name.c_str());
-    SendCommand(connection, "Content-Disposition: attachment; filename=\"%s\"\r\n", entry.name.c_str());
-    SendText(connection, "Content-Transfer-Encoding: base64\r\n\r\n");
-    SendBase64(file.get(), connection);
-    WriteLog(job, kLogProgress, "Attachment Sent.\n");
+    WriteLog(job, kLogProgress, "Message signed with DKIM.\n");
+    return field;
 }
 
 }  // namespace
 
+void SendMessageContent(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+                        std::span<const AttachmentEntry> attachments) {
+    WriteLog(job, kLogDetail, "Message Data Follows:\n");
+    const std::string boundary = job.mimeFlag != 0 ? ChooseBoundary(job) : std::string();
+    std::vector<std::string> fields = HeaderFields(job, header, boundary);
+    if (job.dkimSigner != nullptr) SendText(connection, SignatureField(job, fields, attachments, boundary));
+    for (const std::string& field : fields) SendText(connection, field);
+    SendText(connection, "\r\n");
+    BodyWriter(job, connection, true, boundary).SendAll(attachments);
+    SendText(connection, "\r\n");
+}
+
 int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
                     std::span<const AttachmentEntry> attachments) {
-    bool mime = job.mimeFlag != 0;
+    return SendMessageData(job, connection,
+                           [&](SmtpConnection& data) { SendMessageContent(job, header, data, attachments); });
+}
+
+int SendMessageData(const MailJob& job, SmtpConnection& connection,
+                    const std::function<void(SmtpConnection&)>& sendContent) {
     SendText(connection, "DATA\n");
     std::string reply;
     if (!ReadReply(job, connection, reply)) {
@@ -122,30 +214,8 @@ int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection
         LogServerReply(job, reply);
         EndWorker(kWorkerFailed);
     }
-    WriteLog(job, kLogDetail, "Message Data Follows:\n");
-    if (mime) {
-        SendText(connection, "MIME-Version: 1.0\r\n");
-        WriteLog(job, kLogDetail, "MIME-Version: 1.0\n");
-    }
-    SendHeaderLines(job, header, connection);
-    const std::string boundary = mime ? ChooseBoundary(job) : std::string();
-    const std::string boundaryLine = "--" + boundary + "\r\n";
-    if (mime) {
-        SendText(connection, "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n");
-        SendText(connection, boundaryLine);
-        SendCommand(connection, "Content-Type: %s; charset=\"%s\"\r\n", job.contentType.c_str(), job.charset.c_str());
-        SendCommand(connection, "Content-Transfer-Encoding: %s\r\n", job.transferEncoding.c_str());
-    }
-    SendText(connection, "\r\n");
-    WriteLog(job, kLogProgress, "Sending Message Body...\n");
-    SendBody(job, connection);
-    if (mime) SendText(connection, "\r\n");
-    SendText(connection, "\r\n");
-    if (mime) {
-        for (const AttachmentEntry& entry : attachments) SendAttachment(job, connection, entry, boundaryLine);
-        SendText(connection, "\r\n--" + boundary + "--\r\n");
-    }
-    SendText(connection, "\r\n.\r\n");
+    sendContent(connection);
+    SendText(connection, ".\r\n");
     if (!ReadReply(job, connection, reply)) {
         WriteLog(job, kLogFailure, "Mail Server Returned Error on EOM (End of Message).\n");
         LogServerReply(job, reply);

@@ -1,10 +1,12 @@
 // The message itself, streamed after DATA: the header's lines (BCC left out), each whole with its
-// CR LF whatever its length; with the MIME flag a multipart/mixed body with the boundary "divider"
-// (a longer one found in no line when a body line begins with "--divider"), the body file's lines
-// dot-stuffed, each attachment as a Base64 part, then the end-of-data mark. Of the body nothing
-// beyond a piece of a line is held.
+// CR LF whatever its length and folded; with the MIME flag a multipart/mixed body with the boundary
+// "divider" (a longer one found in no line when a body line begins with "--divider"), the body
+// file's lines dot-stuffed, each attachment as a Base64 part, then the end-of-data mark. Of the
+// body nothing beyond a piece of a line is held. The content alone (everything between DATA's
+// reply and the final dot line) can also go to any connection, e.g. one that stores it.
 #pragma once
 
+#include <functional>
 #include <span>
 
 struct AttachmentEntry;
@@ -12,6 +14,15 @@ struct HeaderFile;
 struct MailJob;
 class SmtpConnection;
 
+// The content as it goes on the wire: CR LF line ends, dot-stuffed, ending with a line end.
+// A message that cannot be signed ends the worker with code 3.
+void SendMessageContent(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+                        std::span<const AttachmentEntry> attachments);
+
 // 1 when the server took the message; a refused DATA or end of data ends the worker with code 3.
 int SendMessageData(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
                     std::span<const AttachmentEntry> attachments);
+
+// The same with the content given by `sendContent` (in wire form, as SendMessageContent sends it).
+int SendMessageData(const MailJob& job, SmtpConnection& connection,
+                    const std::function<void(SmtpConnection&)>& sendContent);

@@ -6,11 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "formgate/base/unique_file.h"
+
 struct MailJob;
 
 // A new empty file with the prefix "WEB" in the job's temporary directory; ends the request
 // with the failure page when none can be made.
 std::string CreateSendTempFile(const MailJob& job);
+
+// A new file in the job's temporary directory, open for writing and reading, whose name is gone
+// at once: it vanishes with its handle, whatever happens. Null with the reason in `error`.
+UniqueFile CreateUnnamedSendFile(const MailJob& job, std::string& error);
 
 // Removes the files and ends the request with the failure page showing `message`.
 [[noreturn]] void AbandonSend(std::string_view message, std::initializer_list<std::string> files);

@@ -1,6 +1,8 @@
 #include "formgate/mail/send_form_mail.h"
 
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -8,11 +10,14 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/body_form.h"
+#include "formgate/mail/dkim_signer.h"
 #include "formgate/mail/form_fields.h"
 #include "formgate/mail/mail_header.h"
 #include "formgate/mail/pgp_encryption.h"
 #include "formgate/mail/send_files.h"
 #include "formgate/mail/send_with_worker.h"
+#include "formgate/mail/stored_send.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 #include "formgate/template/pending_attachment.h"
@@ -70,12 +75,23 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
         if (!body) AbandonSend("Could Not Open Message File (1)!", {bodyPath});
         std::fwrite(listing.data(), 1, listing.size(), body.get());
     }
-    std::string header = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
+    std::string header = ComposeMessageHeader(request, settings, std::time(nullptr));
     return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
 }
 
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
                         std::string_view pgpTarget, const MailTiming& timing) {
+    // The key is checked before anything is sent: a message that must be signed never goes out unsigned.
+    std::unique_ptr<DkimSigner> signer;
+    DkimSettings dkim{settings.dkimDomain, settings.dkimSelector, settings.dkimKeyFile};
+    if (dkim.Requested()) {
+        std::string error;
+        signer = DkimSigner::Load(dkim, error);
+        if (!signer) {
+            WriteLog(job, kLogFailure, "%s; nothing was sent.\n", error.c_str());
+            AbandonSend(kSendFailedMessage, {bodyPath});
+        }
+    }
     if (!pgpTarget.empty()) {
         EncryptBody(job, bodyPath, pgpTarget, settings.pgpDirectory, timing.pgpPollStep);
         const long long limit = MailByteLimit(settings);
@@ -94,14 +110,21 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     job.headerFile = headerPath;
     job.recipientListFile.clear();
     job.connectTimeLimit = kSendConnectLimitSeconds;
+    BodyForm form = ChooseBodyForm(bodyPath, settings.charset);
+    job.charset = form.charset;
+    job.transferEncoding = form.transferEncoding;
+    job.headerCharset = settings.charset;
+    job.dkimSigner = signer.get();
 
     std::vector<AttachmentEntry> attachments;
     std::string pending = TakePendingAttachmentPath();
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
 
-    if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) > 1) {
-        FailRequest("Error Sending Email!  Check log file for specific error!\n");
-    }
+    bool sent = settings.spoolDir.empty() && settings.sendmail.empty()
+                    ? SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1
+                    : SendStoredMessage(job, settings, attachments, timing);
+    job.dkimSigner = nullptr;
+    if (!sent) FailRequest(kSendFailedMessage);
     return 1;
 }
 

@@ -14,16 +14,15 @@ class CgiRequest;
 struct MailJob;
 struct Settings;
 
-// The time limit the send step gives the worker (about 150 s of waiting).
-inline constexpr int kSendLimitSeconds = 60;
-inline constexpr int kSendConnectLimitSeconds = 30;
+inline constexpr const char* kSendFailedMessage = "Error Sending Email!  Check log file for specific error!\n";
 
 inline constexpr const char* kTooMuchDataMessage = "The form holds more data than this site accepts.";
 
 // 0 when DISABLE_MAIL switched the send off, else 1.
 int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing = {});
 
-// Encrypts (when the target is not empty), writes the header file and sends. Always 1.
+// Checks the DKIM key when signing is asked for, encrypts (when the target is not empty), writes
+// the header file, chooses the body's labels and encoding, and sends. Always 1.
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
                         std::string_view pgpTarget, const MailTiming& timing = {});
 

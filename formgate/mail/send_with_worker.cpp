@@ -34,8 +34,12 @@ int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, i
     // Only when the worker has ended may the job's files go.
     int result = RunMailWorker(job, limitSeconds, timing,
                                [&](platform::StopSignal& stop) { return DeliverMessage(job, attachments, stop, timing); });
+    RemoveMessageFiles(job, listMadeHere);
+    return result;
+}
+
+void RemoveMessageFiles(const MailJob& job, bool listMadeHere) {
     platform::RemoveTempFile(job.headerFile);
     platform::RemoveTempFile(job.bodyFile);
     if (listMadeHere && !job.recipientListFile.empty()) platform::RemoveTempFile(job.recipientListFile);
-    return result;
 }

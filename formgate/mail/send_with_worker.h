@@ -24,3 +24,6 @@ int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing
 // The worker's exit code (1 sent, 2 to 5 failures; 3 when no thread can be started).
 int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,
                    const MailTiming& timing = {});
+
+// Deletes the job's header and body files, and its recipient list file when the send made it.
+void RemoveMessageFiles(const MailJob& job, bool listMadeHere);

@@ -3,7 +3,9 @@
 // driven from memory.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 class SmtpConnection {
 public:
@@ -15,4 +17,12 @@ public:
     virtual int ReceiveByte(char* byte) = 0;
     // One idle step while waiting for a closed server; false when the worker is being stopped.
     virtual bool IdleWait() = 0;
+
+    // The last line of the latest reply ("" while one is read or when none came), so that after a
+    // failed step a caller can tell a refusal (5xx) from a delay (4xx).
+    const std::string& LastReply() const { return lastReply_; }
+    void NoteReply(std::string line) { lastReply_ = std::move(line); }
+
+private:
+    std::string lastReply_;
 };

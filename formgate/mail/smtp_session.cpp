@@ -104,15 +104,27 @@ int SendSender(const MailJob& job, std::string_view sender, SmtpConnection& conn
     EndWorker(kWorkerSenderRefused);
 }
 
-int SendRecipients(const MailJob& job, SmtpConnection& connection) {
-    UniqueFile list = OpenFile(job.recipientListFile, "r");
-    if (!list) return 0;
-    int named = 0;
-    int accepted = 0;
+std::vector<std::string> ReadRecipientList(const std::string& path) {
+    std::vector<std::string> recipients;
+    UniqueFile list = OpenFile(path, "r");
+    if (!list) return recipients;
     std::string line;
     std::string recipient;
     while (ReadLinePiece(list.get(), kMaxRecipientLine, line)) {
-        if (!RecipientOfListLine(line, recipient)) continue;
+        if (RecipientOfListLine(line, recipient)) recipients.push_back(recipient);
+    }
+    return recipients;
+}
+
+int SendRecipients(const MailJob& job, SmtpConnection& connection) {
+    return SendRecipientList(job, ReadRecipientList(job.recipientListFile), connection, nullptr);
+}
+
+int SendRecipientList(const MailJob& job, std::span<const std::string> recipients, SmtpConnection& connection,
+                      std::vector<std::string>* deferred) {
+    int named = 0;
+    int accepted = 0;
+    for (const std::string& recipient : recipients) {
         SendCommand(connection, "RCPT TO: <%s>\r\n", recipient.c_str());
         WriteLog(job, kLogProgress, "To: <%s>...\n", recipient.c_str());
         ++named;
@@ -126,32 +138,54 @@ int SendRecipients(const MailJob& job, SmtpConnection& connection) {
             WriteLog(job, kLogProgress, "Error!\n");
             WriteLog(job, kLogFailure, "Error sending mail to user [%s]\n", recipient.c_str());
             LogServerReply(job, reply);
+            if (deferred != nullptr && !reply.starts_with('5')) deferred->push_back(recipient);
         }
     }
     return accepted;
 }
 
-int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, platform::StopSignal& stop,
-                   const MailTiming& timing) {
+int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal& stop, const MailTiming& timing,
+             DeliveryReport& report) {
+    ServerConnection server(stop, timing.replyIdleStep);
+    // Only a refusal after the opening is the message's own fault; before it, the server's.
+    bool pastOpening = false;
     try {
-        std::string sender;
-        const HeaderFile header = ReadHeaderFile(job.headerFile);  // once per send
-        PrepareEnvelope(job, header, sender);
-        ServerConnection server(stop, timing.replyIdleStep);
         ConnectToServer(job, server, timing.connectPollStep);
         SmtpConnection& connection = server.Current();
+        pastOpening = true;
         WriteLog(job, kLogDetail, "Now sending message originator.\n");
-        SendSender(job, sender, connection);
-        if (SendRecipients(job, connection) == 0) {
+        SendSender(job, message.sender, connection);
+        if (message.sendRecipients(connection, report.deferred) == 0) {
             WriteLog(job, kLogFailure, "No valid recipients.\n");
+            report.reply = connection.LastReply();
+            report.permanent = report.deferred.empty();
             return kWorkerFailed;
         }
-        SendMessageData(job, header, connection, attachments);
+        SendMessageData(job, connection, message.sendContent);
         SendCommand(connection, "QUIT\r\n");
         ReadReply(job, connection);
         server.Shutdown();
         return kWorkerSent;
     } catch (const WorkerExit& exit) {
+        report.reply = server.Current().LastReply();
+        report.permanent = pastOpening && report.reply.starts_with('5');
         return exit.code;
     }
+}
+
+int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, platform::StopSignal& stop,
+                   const MailTiming& timing) {
+    std::string sender;
+    HeaderFile header;
+    try {
+        header = ReadHeaderFile(job.headerFile);  // once per send
+        PrepareEnvelope(job, header, sender);
+    } catch (const WorkerExit& exit) {
+        return exit.code;
+    }
+    OutgoingMessage message{
+        sender, [&](SmtpConnection& connection, std::vector<std::string>&) { return SendRecipients(job, connection); },
+        [&](SmtpConnection& connection) { SendMessageContent(job, header, connection, attachments); }};
+    DeliveryReport report;
+    return Converse(job, message, stop, timing, report);
 }

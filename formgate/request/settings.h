@@ -14,6 +14,7 @@ inline constexpr const char* kDefaultTemplateDirectory = "./Harlon/Templates/";
 inline constexpr const char* kDefaultLogFile = "HARLON.LOG";
 inline constexpr const char* kDefaultSender = "formgate@localhost";
 inline constexpr const char* kDefaultSmtpHost = "mail";
+inline constexpr const char* kDefaultCharset = "utf-8";
 inline constexpr int kDefaultMaxMailBytes = 4194304;
 
 // Each text at most kMaxPath characters.
@@ -35,6 +36,15 @@ struct Settings {
     std::string smtpPasswordFile;
     std::string caFile;             // empty: the system's trusted certificates
     std::string heloName;           // empty: the host name
+    std::string mailFrom;           // the site's own sender; empty: the visitor's EMAIL is From
+    std::string mailFromName;       // the field whose value is From's display name
+    std::string charset = kDefaultCharset;  // of the pages and of mail text; empty: bytes as before
+    std::string dkimDomain;
+    std::string dkimSelector;
+    std::string dkimKeyFile;
+    std::string spoolDir;           // empty: no spool, a failed send is the failure page
+    int spoolExpireHours = 120;     // a spooled message older than this goes to failed/
+    std::string sendmail;           // empty: formgate speaks SMTP itself
     std::string honeypotFields;
     std::string rateLimit;          // "N/SECONDS", empty: none
     std::string stateDirectory;     // empty: tempDirectory
@@ -92,6 +102,20 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
      &Settings::caFile},
     {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
+    {"MailFrom", "", "the site's own sender address; the visitor's EMAIL goes to Reply-To", &Settings::mailFrom},
+    {"MailFromName", "", "the form field whose value is the display name of From", &Settings::mailFromName},
+    {"Charset", kDefaultCharset, "character set of the pages and the mail text; empty keeps 8-bit text raw",
+     &Settings::charset},
+    {"DKIM_Domain", "", "domain (d=) of the DKIM signature of every mail", &Settings::dkimDomain},
+    {"DKIM_Selector", "", "selector (s=) of the DKIM signature", &Settings::dkimSelector},
+    {"DKIM_KeyFile", "", "private key (PEM, RSA 2048+ or Ed25519) that signs; readable by its owner only",
+     &Settings::dkimKeyFile},
+    {"SpoolDir", "", "directory of the spool: each mail is kept there until delivered; empty: no spool",
+     &Settings::spoolDir},
+    {"SpoolExpireHours", "120", "hours a spooled mail is retried before it moves to failed/", nullptr,
+     &Settings::spoolExpireHours},
+    {"Sendmail", "", "program that takes each mail (-i -f SENDER -- RECIPIENT...) instead of SMTP, e.g. /usr/sbin/sendmail",
+     &Settings::sendmail},
     {"Honeypot", "", "fields a person never fills; a filled one gets the success answer and no mail",
      &Settings::honeypotFields},
     {"RateLimit", "", "N/SECONDS: accepted submissions per client address (IPv6 per /64); N at most 64",

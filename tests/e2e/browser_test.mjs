@@ -44,6 +44,14 @@ function mails() {
   return JSON.parse(execFileSync(python, [path.join(here, 'maildir_reader.py'), info.maildir], { encoding: 'utf8' }));
 }
 
+// python3-dkim's verdict on a stored message, with the stack's published key served as its DNS.
+function dkimVerdict(mail) {
+  const file = path.join(workDir, 'dkim-check.eml');
+  fs.writeFileSync(file, Buffer.from(mail.raw, 'latin1'));
+  return execFileSync(python, [path.join(here, '../mail/dkim_tool.py'), 'verify', file, info.dkim_record],
+    { encoding: 'utf8' }).trim();
+}
+
 // Failure pages each leave one level-1 entry in formgate's log.
 function loggedFailures() {
   const log = fs.existsSync(info.log) ? fs.readFileSync(info.log, 'latin1') : '';
@@ -194,6 +202,43 @@ test('a GET with TEMPLATE_WEB gets the template page with the visitor\'s values 
   const listed = mapOrder(['TEMPLATE_WEB', 'RECIPIENT', 'SUBJECT', 'NAME', 'TOPIC', 'COPIES', 'EMAIL'])
     .filter((name) => name in values);
   assert.deepEqual(mail.body_lines, listed.map((name) => `${name}:  ${values[name]}`));
+});
+
+test('text beyond ASCII is shown as typed on the answer pages and arrives decoded and signed', async () => {
+  const name = 'Zoë – 東京';
+  const message = 'Grüße 😀\n.dot line';
+  const before = mails().length;
+  await page.goto(`${info.url}/e2e/international.html`);
+  const order = page.locator('#intl-order');
+  await order.locator('[name=SUBJECT]').fill(`Bestellung für ${name}`);
+  await order.locator('[name=name]').fill(name);
+  await order.locator('[name=message]').fill(message);
+  await submitForm(order, 'international-result');
+  // What a person sees: the page's text as the browser decoded it.
+  const rows = await page.locator('table tr').evaluateAll((trs) => trs.map((tr) => tr.innerText.split('\t')));
+  assert.deepEqual(rows[0], ['name', name]);
+  assert.match(rows[1][1], /^Grüße 😀\s+\.dot line$/);
+
+  let received = mails();
+  assert.equal(received.length, before + 1);
+  let mail = received.at(-1);
+  const decoded = (m, n) => (m.decoded_headers.find(([h]) => h.toLowerCase() === n.toLowerCase()) || [])[1];
+  assert.equal(decoded(mail, 'Subject'), `Bestellung für ${name}`);
+  assert.match(header(mail, 'Subject'), /^=\?utf-8\?B\?/, 'the raw Subject is encoded words');
+  assert.deepEqual([mail.parts[0].charset, mail.parts[0].transfer_encoding], ['utf-8', 'quoted-printable']);
+  assert.deepEqual(mail.body_lines, [`name:  ${name}`, `message:  ${message.split('\n')[0]}`, '.dot line']);
+  assert.ok(mail.raw.split('\r\n').every((line) => line.length <= 998 && !/[\x80-\xff]/.test(line)));
+  assert.equal(dkimVerdict(mail), 'True');
+
+  await page.goto(`${info.url}/e2e/international.html`);
+  const feedback = page.locator('#intl-feedback');
+  await feedback.locator('[name=name]').fill(name);
+  await feedback.locator('[name=copies]').fill('2');
+  await submitForm(feedback, 'international-template');
+  assert.equal(await page.locator('#thanks').textContent(), `Thank you, ${name}!`);
+  received = mails();
+  assert.equal(received.length, before + 2);
+  assert.ok(received.at(-1).body_lines.includes(`NAME:  ${name}`));
 });
 
 const refusals = [

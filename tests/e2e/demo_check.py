@@ -14,6 +14,7 @@ from pathlib import Path
 from maildir_reader import read_messages
 from sample_forms import formgate_forms
 from stack import Stack, StackError
+from dkim_tool import verify  # found through the path that stack adds  # noqa: E402
 
 REFUSED_PAGES = ("Form Was Not Processed", "Web Template File Not Found")
 
@@ -75,8 +76,14 @@ def main() -> int:
 
         messages = read_messages(stack.maildir)
         heading(f"Mail received: {len(messages)} message(s) in {stack.maildir}")
+        unsigned = []
         for path in sorted((stack.maildir / "new").iterdir(), key=lambda p: p.stat().st_mtime_ns):
             print(path.read_text(errors="replace").replace("\r\n", "\n"))
+            signed = verify(path.read_bytes(), stack.dkim_record.read_bytes())
+            print(f"DKIM signature ({stack.dkim_record.name} served as its DNS record): "
+                  f"{'verified' if signed else 'FAILED'}\n")
+            if not signed:
+                unsigned.append(path.name)
         heading(f"{stack.ini_path} afterwards (the receipt counter advanced)")
         print(stack.ini_path.read_text(), end="")
         heading(f"formgate log {stack.log_file}")
@@ -85,6 +92,8 @@ def main() -> int:
         stack.stop()
 
     problems = [f"refused: {', '.join(refused)}"] if refused else []
+    if unsigned:
+        problems.append(f"DKIM verification failed for {', '.join(unsigned)}")
     if len(messages) != len(mailing):
         problems.append(f"{len(messages)} mail(s) received for {len(mailing)} form(s) that send mail")
     if problems:

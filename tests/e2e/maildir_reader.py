@@ -3,7 +3,8 @@
 
 As a program it prints them as a JSON list, for the browser test; the Python tests import it.
 Each message is a dict: envelope sender and recipients, its headers in order, its content type
-and boundary, its parts (content type, charset, transfer encoding, text) and the first part's lines.
+and boundary, its parts (content type, charset, transfer encoding, text decoded by its charset),
+the first part's lines, its headers as a mail reader shows them and its raw bytes (as Latin-1).
 """
 import email
 import email.policy
@@ -15,11 +16,13 @@ from pathlib import Path
 
 
 def _part(part) -> dict:
+    charset = part.get_content_charset()
     return {
         "content_type": part.get_content_type(),
-        "charset": part.get_content_charset(),
+        "charset": charset,
         "transfer_encoding": part.get("Content-Transfer-Encoding"),
-        "text": part.get_payload(decode=True).decode("ascii", "replace").replace("\r\n", "\n"),
+        "text": part.get_payload(decode=True).decode(charset if charset not in (None, "us-ascii") else "ascii",
+                                                     "replace").replace("\r\n", "\n"),
     }
 
 
@@ -31,6 +34,11 @@ def parse_message(raw: bytes) -> dict:
         "envelope_to": msg.get_all("Delivered-To", []),
         "headers": [[name, value] for name, value in msg.items()
                     if name not in ("Return-Path", "Delivered-To")],
+        # The same as a mail reader shows them: encoded words decoded, folded lines joined.
+        "decoded_headers": [[name, str(value)] for name, value in
+                            email.message_from_bytes(raw, policy=email.policy.default).items()
+                            if name not in ("Return-Path", "Delivered-To")],
+        "raw": raw.decode("latin-1"),
         "content_type": msg.get_content_type(),
         "boundary": msg.get_boundary(),
         "parts": parts,

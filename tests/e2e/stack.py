@@ -19,10 +19,16 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "mail"))
+from dkim_tool import make_key  # noqa: E402  (the mail tests' key maker, one level up)
+
 PYTHON = "/usr/bin/python3"  # Debian's, which has aiosmtpd
 RECIPIENT = "forms@example.test"
 ALLOWED_RECIPIENTS = "sales@example.test, @staff.example.test"
 LOG_LEVEL = 5
+# The site signs its mail as a site at example.test would; the record is what it would publish in DNS.
+DKIM_DOMAIN = "example.test"
+DKIM_SELECTOR = "e2e"
 HONEYPOT = "website"
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
@@ -85,6 +91,8 @@ class Stack:
         self.log_dir = self.root / "log"
         self.spool_dir = self.root / "spool"
         self.log_file = self.log_dir / "formgate.log"
+        self.dkim_dir = self.root / "dkim"
+        self.dkim_record = self.dkim_dir / "rsa.txt"
         self.mail_port = free_port()
         self.web_port = free_port()
         self.mail_output = mail_output
@@ -120,13 +128,18 @@ class Stack:
 
     def _configure(self) -> None:
         # The settings a site owner adds to what setup wrote: the log, the spool, who may use the
-        # form, and the honeypot field of the sample contact form.
+        # form, the honeypot field of the sample contact form, and the key that signs its mail.
+        self.dkim_dir.mkdir(exist_ok=True)
+        key, self.dkim_record = make_key(self.dkim_dir, "rsa")
         extra = {
             "LOGFILE": self.log_file,
             "LOG_LEVEL": LOG_LEVEL,
             "TEMP": self.spool_dir,
             "Referers": f"127.0.0.1:{self.web_port}, localhost:{self.web_port}",
             "AllowedRecipients": ALLOWED_RECIPIENTS,
+            "DKIM_Domain": DKIM_DOMAIN,
+            "DKIM_Selector": DKIM_SELECTOR,
+            "DKIM_KeyFile": key,
             "Honeypot": HONEYPOT,
         }
         text = self.ini_path.read_text()
@@ -204,6 +217,7 @@ $HTTP["url"] == "{CGI_URL}" {{
         return {"url": self.url, "forms": f"{self.url}/", "cgi": self.url + CGI_URL, "root": str(self.root),
                 "exe_dir": str(self.exe_dir), "samples_dir": str(self.samples_dir), "maildir": str(self.maildir),
                 "log": str(self.log_file), "spool": str(self.spool_dir), "ini": str(self.ini_path),
+                "dkim_record": str(self.dkim_record),
                 "mail_port": self.mail_port, "web_port": self.web_port,
                 "web_pid": self.web_server.pid if self.web_server else None,
                 "mail_pid": self.mail_server.pid if self.mail_server else None}
@@ -213,7 +227,8 @@ $HTTP["url"] == "{CGI_URL}" {{
                 f"formgate:       {self.url}{CGI_URL} (installed in {self.exe_dir})\n"
                 f"Settings:       {self.ini_path}\n"
                 f"Mail received:  {self.maildir} (SMTP server on 127.0.0.1:{self.mail_port})\n"
-                f"formgate log:   {self.log_file} (web server logs beside it)\n")
+                f"formgate log:   {self.log_file} (web server logs beside it)\n"
+                f"DKIM record:    {DKIM_SELECTOR}._domainkey.{DKIM_DOMAIN} TXT \"{self.dkim_record.read_text()}\"\n")
 
     def __enter__(self):
         self.start()

@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kPageHead = "Content-Type: text/html\n\n<HTML>\n<BODY>\n";
+const std::string kPageHead = "Content-Type: text/html; charset=utf-8\n\n<HTML>\n<BODY>\n";
 
 std::string FailureBody(const std::string& message) {
     return "<CENTER>\n<H1>Form Was Not Processed</H1><P>\n" + message + "</CENTER></BODY>\n</HTML>\n";
@@ -161,7 +161,7 @@ TEST(RateLimit, TwoHundredSimultaneousSubmissionsFromFourAddresses) {
     }
     for (std::thread& worker : workers) worker.join();
 
-    const std::regex refused("Status: 429 Too Many Requests\nRetry-After: (\\d+)\nContent-Type: text/html\n\n<HTML>\n"
+    const std::regex refused("Status: 429 Too Many Requests\nRetry-After: (\\d+)\nContent-Type: text/html; charset=utf-8\n\n<HTML>\n"
                              "<BODY>\n<CENTER>\n<H1>Form Was Not Processed</H1><P>\nToo many submissions from your "
                              "address\\. Please try again later\\.</CENTER></BODY>\n</HTML>\n");
     std::map<std::string, int> accepted;

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kRefusal = "Content-Type: text/html\n\n<HTML>\n<BODY>\n<CENTER>\n<H1>Form Was Not Processed</H1><P>\n"
+const std::string kRefusal = "Content-Type: text/html; charset=utf-8\n\n<HTML>\n<BODY>\n<CENTER>\n<H1>Form Was Not Processed</H1><P>\n"
                              "The anti-spam check failed. Please go back and try again.</CENTER></BODY>\n</HTML>\n";
 const std::string kRefusalLog = "[*] Quillpost Failed: The anti-spam check failed. Please go back and try again.\n";
 
@@ -95,7 +95,7 @@ TEST(Captcha, TheServiceDecides) {
     VerificationService service;
     const std::string trusted = "CaptchaVerifyURL=" + service.Url() + "\nCAFile=" + service.Cert("cert.pem") + "\n";
     const Outcome passed = Submit(trusted, "name=Ann&disable_mail=1&captcha-token=pass");
-    EXPECT_TRUE(passed.answer.starts_with("Content-Type: text/html\n\n<HTML>\n<BODY>\n<H1>Form Sent Successfully"))
+    EXPECT_TRUE(passed.answer.starts_with("Content-Type: text/html; charset=utf-8\n\n<HTML>\n<BODY>\n<H1>Form Sent Successfully"))
         << passed.answer;
     EXPECT_EQ(passed.log, "");
     EXPECT_EQ(service.Requests(), "secret=s3cret%20key&response=pass&remoteip=192.0.2.10\n");

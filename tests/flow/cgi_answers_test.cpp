@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kPageHead = "Content-Type: text/html\n\n<HTML>\n<BODY>\n";
+const std::string kPageHead = "Content-Type: text/html; charset=utf-8\n\n<HTML>\n<BODY>\n";
 const std::string kResultHead = kPageHead +
                                 "<H1>Form Sent Successfully</H1>\n<P>\n<H2>The Following Information Was Sent:</H2>\n"
                                 "<HR><TABLE CELLSPACING=5 WIDTH=80%>";
@@ -110,7 +110,7 @@ TEST(ResultPage, TemplatePage) {
     Site site;
     site.Ini("TEMPLATE_DIR=" + site.Path("tpl/") + "\n");
     site.File("tpl/thanks.htm", "Thanks, %name%!\r\n[NAME=\"ann\"]{Hi Ann}\n");
-    const std::string page = "Content-type: text/html\n\nThanks, Ann!\nHi Ann\n";
+    const std::string page = "Content-type: text/html; charset=utf-8\n\nThanks, Ann!\nHi Ann\n";
     EXPECT_EQ(site.Get("name=Ann&template_web=thanks.htm&disable_mail=1"), page);
     EXPECT_EQ(site.Get("name=Ann&template_web=thanks.htm&redirect=http://x.example/&disable_mail=1"), page)
         << "the template wins over the redirection";
@@ -119,7 +119,7 @@ TEST(ResultPage, TemplatePage) {
 TEST(ResultPage, DefaultTemplateDirectory) {
     Site site;
     site.File("Harlon/Templates/Mailer/ok.htm", "ok %email%");
-    EXPECT_EQ(site.Get("template_web=Mailer/ok.htm&disable_mail=1"), "Content-type: text/html\n\nok QuillpostLite\n");
+    EXPECT_EQ(site.Get("template_web=Mailer/ok.htm&disable_mail=1"), "Content-type: text/html; charset=utf-8\n\nok QuillpostLite\n");
 }
 
 TEST(ResultPage, TemplateNotFound) {
@@ -129,6 +129,21 @@ TEST(ResultPage, TemplateNotFound) {
     EXPECT_EQ(site.Get("template_web=missing.htm&disable_mail=1"), heading + "./Harlon/Templates/missing.htm" + tail);
     EXPECT_EQ(site.Get("template_web=..%5CQUILPT.ini&disable_mail=1"), heading + tail);
     EXPECT_EQ(site.Get("template_web=%3Cb%3E.htm&disable_mail=1"), heading + "./Harlon/Templates/&lt;b&gt;.htm" + tail);
+}
+
+TEST(ResultPage, WithCharsetEmptyThePagesSayNoCharset) {
+    Site site;
+    site.Ini("Charset=\nTEMPLATE_DIR=" + site.Path("tpl/") + "\nReferers=good.example\n");
+    site.File("tpl/thanks.htm", "Thanks, %name%!\n");
+    EXPECT_EQ(site.Get("name=Ann&template_web=thanks.htm&disable_mail=1", {"HTTP_REFERER=http://good.example/"}),
+              "Content-type: text/html\n\nThanks, Ann!\n");
+    EXPECT_EQ(site.Get("sortorder=name&name=Ann&disable_mail=1", {"HTTP_REFERER=http://good.example/"}),
+              "Content-Type: text/html\n\n<HTML>\n<BODY>\n<H1>Form Sent Successfully</H1>\n<P>\n"
+              "<H2>The Following Information Was Sent:</H2>\n<HR><TABLE CELLSPACING=5 WIDTH=80%>" +
+                  Row("name", "Ann") + "</TABLE><HR></BODY>\n</HTML>");
+    EXPECT_EQ(site.Get("name=Ann&disable_mail=1"),
+              "Content-Type: text/html\n\n<HTML>\n<BODY>\n<CENTER>\n<H1>Form Was Not Processed</H1><P>\n"
+              "This request was submitted from a Form with Insufficent Permissions.</CENTER></BODY>\n</HTML>\n");
 }
 
 TEST(FailurePage, ReferrerRefused) {
@@ -173,7 +188,7 @@ TEST(Escaping, FormValuesInPages) {
     Site site;
     EXPECT_EQ(site.Get("sortorder=note,%22n%22&note=%3Cscript%3Ealert(%22x%22)%3C/script%3E&disable_mail=1"
                        "&bgcolor=%22%3E%3Cscript%3E&linkback=%22%3E&linkbacktext=%3Ci%3E"),
-              "Content-Type: text/html\n\n<HTML>\n<BODY BGCOLOR=\"&quot;&gt;&lt;script&gt;\">\n"
+              "Content-Type: text/html; charset=utf-8\n\n<HTML>\n<BODY BGCOLOR=\"&quot;&gt;&lt;script&gt;\">\n"
               "<H1>Form Sent Successfully</H1>\n<P>\n<H2>The Following Information Was Sent:</H2>\n"
               "<HR><TABLE CELLSPACING=5 WIDTH=80%>" +
                   Row("note", "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;") + Row("&quot;n&quot;", "") +

@@ -22,7 +22,7 @@ const DebugCase kCases[] = {
       {"REQUEST_METHOD=GET", "QUERY_STRING=name=Jo&debug_variables=1", "PATH=/usr/bin:/bin",
        "http_referer=http://a.example/form`id`"},
       ""},
-     "Content-type: text/html\n\n"
+     "Content-type: text/html; charset=utf-8\n\n"
      "<PRE>\n"
      "Form Data\n---------------------\n"
      "\t[RECIPIENT] = webmaster\n"
@@ -41,7 +41,7 @@ const DebugCase kCases[] = {
      {"[Quillpost]\nLOGFILE=cgi.log\nReceiptNumber=41\nDefaultRecipient=desk@example\n",
       {"REQUEST_METHOD=POST", "CONTENT_LENGTH=61", "QUERY_STRING=ignored=1"},
       "email=&defaultemail=a%40b&RECEIPT_NUMBER=x&DEBUG_VARIABLES=on"},
-     "Content-type: text/html\n\n"
+     "Content-type: text/html; charset=utf-8\n\n"
      "<PRE>\n"
      "Form Data\n---------------------\n"
      "\t[DEFAULTEMAIL] = a@b\n"
@@ -59,7 +59,7 @@ const DebugCase kCases[] = {
      "[Quillpost]\nLOGFILE=cgi.log\nReceiptNumber=42\nDefaultRecipient=desk@example\n"},
     {"values are shown as sent, without escaping",
      {"[Quillpost]\nLOGFILE=cgi.log\nLOG_LEVEL=0\n", {"QUERY_STRING=DEBUG_VARIABLES=%3Cb%3E"}, ""},
-     "Content-type: text/html\n\n"
+     "Content-type: text/html; charset=utf-8\n\n"
      "<PRE>\n"
      "Form Data\n---------------------\n"
      "\t[RECIPIENT] = webmaster\n"

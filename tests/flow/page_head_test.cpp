@@ -26,8 +26,14 @@ TEST(WritePageHead, Table) {
     };
     for (const Case& c : cases) {
         auto request = fgtest::MakeRequest(c.query);
-        EXPECT_EQ(fgtest::Capture([&](std::FILE* out) { WritePageHead(*request, out); }), c.expected) << c.name;
+        EXPECT_EQ(fgtest::Capture([&](std::FILE* out) { WritePageHead(*request, "", out); }), c.expected) << c.name;
     }
+}
+
+TEST(WritePageHead, SaysThePagesCharset) {
+    auto request = fgtest::MakeRequest("fullhead=1");
+    EXPECT_EQ(fgtest::Capture([&](std::FILE* out) { WritePageHead(*request, "utf-8", out); }),
+              "HTTP/1.0 200 OK\nContent-Type: text/html; charset=utf-8\n\n<HTML>\n<BODY>\n");
 }
 
 }  // namespace

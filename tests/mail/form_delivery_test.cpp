@@ -55,7 +55,7 @@ TEST(FormDelivery, SeveralRecipientsAndHostileValues) {
     std::vector<std::string> mail = server.Summary(1);
     EXPECT_EQ(WithPrefix(mail, "rcpt="), (std::vector<std::string>{"bob@y.org", "carl@y.org", "dora@y.org"}));
     EXPECT_TRUE(Has(mail, "mail_from=ann@x.org"));
-    EXPECT_TRUE(Has(mail, "header_names=MIME-Version,From,To,Subject,Content-Type"));
+    EXPECT_TRUE(Has(mail, "header_names=MIME-Version,Date,Message-ID,From,To,Subject,Content-Type"));
     EXPECT_TRUE(Has(mail, "Subject=Hi  Bcc: evil@y.org"));
 }
 

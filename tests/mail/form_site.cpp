@@ -54,6 +54,10 @@ void FormSite::WriteIni(const std::string& leadingIni, const std::string& smtp, 
     fgtest::WriteFile(dir_ / "QUILPT.ini", ini);
 }
 
+void FormSite::AddSettings(const std::string& lines) const {
+    fgtest::WriteFile(dir_ / "QUILPT.ini", fgtest::ReadFile(dir_ / "QUILPT.ini") + lines);
+}
+
 fgtest::ProgramRun FormSite::PostRun(const std::string& body, const std::vector<std::string>& environment) const {
     fgtest::ProgramRun run;
     run.program = fgtest::BinPath("formgate");

@@ -34,6 +34,8 @@ public:
     // win over the defaults above (the first of two equal keys counts).
     FormSite(const std::string& smtp, const std::string& leadingIni);
 
+    // Appends "key=value" lines to the section.
+    void AddSettings(const std::string& lines) const;
     // A POST; `environment` adds CGI variables (HTTP_REFERER, say).
     fgtest::ProgramResult Post(const FormFields& fields, const std::vector<std::string>& environment = {}) const;
     // The run a POST of this body would be, for callers that start it themselves.

@@ -201,9 +201,23 @@ TEST(HostileRequest, LongHeaderLinesKeepTheirLineEnds) {
     for (int i = 0; i < 180; ++i) to += "bob@y.org, ";
     to += "bobbbbbbb@y.org";
     const std::string data = server.Data();
-    EXPECT_TRUE(data.starts_with("MIME-Version: 1.0\r\nFrom: QuillpostLite\r\n" + to + "\r\nSubject: " + subject +
-                                 "\r\nContent-Type: multipart/mixed; boundary=\"divider\"\r\n\r\n--divider\r\n"))
+    // Lines longer than 998 characters are folded (the Subject, without a blank, as encoded
+    // words): unfolded, each header is whole on its own line and none is joined to the next.
+    const std::string head = data.substr(0, data.find("\r\n\r\n") + 2);
+    std::string unfolded;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head.compare(i, 2, "\r\n") == 0 && i + 2 < head.size() && (head[i + 2] == ' ' || head[i + 2] == '\t')) {
+            ++i;
+            continue;
+        }
+        unfolded.push_back(head[i]);
+    }
+    EXPECT_NE(unfolded.find("\r\nFrom: QuillpostLite\r\n" + to + "\r\nSubject: =?"), std::string::npos)
         << result.output.substr(0, 2000);
+    EXPECT_TRUE(unfolded.ends_with("\r\nContent-Type: multipart/mixed; boundary=\"divider\"\r\n"));
+    for (std::size_t start = 0, end; (end = head.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        EXPECT_LE(end - start, 998u);
+    }
     EXPECT_NE(data.find("\r\nNAME:  Ann\r\n"), std::string::npos);
 }
 
@@ -279,7 +293,8 @@ TEST(HostileRequest, NoParameterFollowsTheSenderIntoMailFrom) {
         if (command.starts_with("MAIL FROM")) mailFrom.push_back(command);
     }
     EXPECT_EQ(mailFrom, (std::vector<std::string>{"MAIL FROM: <a@b.org>>"}));
-    EXPECT_TRUE(server.Data().starts_with("MIME-Version: 1.0\r\nFrom: a@b.org>\r\nTo: bob@y.org\r\n")) << server.Data();
+    EXPECT_TRUE(server.Data().starts_with("MIME-Version: 1.0\r\n")) << server.Data();
+    EXPECT_NE(server.Data().find("\r\nFrom: a@b.org>\r\nTo: bob@y.org\r\n"), std::string::npos) << server.Data();
 }
 
 // 10. A run killed by the web server's time-out left the visitor's data in TEMP; and names of

@@ -7,9 +7,11 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/unique_file.h"
 #include "formgate/mail/base64.h"
+#include "formgate/mail/dkim_signer.h"
 #include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
 #include "formgate/mail/smtp_command.h"
+#include "tests/mail/dkim_keys.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/memory_connection.h"
 #include "tests/support/file_io.h"
@@ -58,11 +60,18 @@ TEST(SendMessageData, EveryHeaderLineEndsInCrLfWhateverItsLength) {
             const std::string header = "Subject: " + value + lineEnd + "BCC: " + value + lineEnd + "To: b@x" + lineEnd +
                                        "X-Long:" + value + lineEnd;
             std::string wire = MessageOnWire(t, header, "NAME:  Ann\n");
-            EXPECT_TRUE(wire.starts_with("DATA\r\nMIME-Version: 1.0\r\nSubject: " + value + "\r\nTo: b@x\r\nX-Long: " +
-                                         value + "\r\nContent-Type: multipart/mixed; boundary=\"divider\"\r\n\r\n"))
-                << length << (lineEnd[0] == '\r' ? " CR LF" : " LF") << "\n" << wire.substr(0, 60) << "..."
-                << wire.substr(std::min(wire.size(), length + 20), 120);
-            EXPECT_EQ(wire.find(value, wire.find("To: b@x")), wire.find("X-Long: ") + 8) << "the BCC line stays out";
+            std::string head = wire.substr(0, wire.find("\r\n\r\n") + 2);
+            SCOPED_TRACE(std::to_string(length) + (lineEnd[0] == '\r' ? " CR LF" : " LF"));
+            // The Subject is folded or sent as encoded words (mail_header tests judge how); the
+            // other lines go out whole, each with its CR LF, and the BCC line stays out.
+            EXPECT_TRUE(head.starts_with("DATA\r\nMIME-Version: 1.0\r\nSubject: ")) << head.substr(0, 80);
+            EXPECT_NE(head.find("\r\nTo: b@x\r\nX-Long: " + value +
+                                "\r\nContent-Type: multipart/mixed; boundary=\"divider\"\r\n"),
+                      std::string::npos);
+            EXPECT_EQ(head.find("BCC"), std::string::npos);
+            for (std::size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 1)) {
+                EXPECT_EQ(head[at - 1], '\r') << "a line end without CR at " << at;
+            }
         }
     }
 }
@@ -131,6 +140,49 @@ TEST(SendMessageData, MissingFilesGiveAMessageWithoutThem) {
     EXPECT_EQ(SendMessageData(t.job, ReadHeaderFile(t.job.headerFile), connection, {}), 1);
     EXPECT_EQ(connection.sent, "DATA\r\n\r\n\r\n\r\n.\r\n");
     EXPECT_EQ(t.Log().find("Message Body Sent."), std::string::npos);
+}
+
+TEST(SendMessageData, TextBeyondAsciiIsEncodedAndStillDotStuffed) {
+    MailTestJob t;
+    t.job.headerCharset = "utf-8";
+    t.job.charset = "utf-8";
+    t.job.transferEncoding = "quoted-printable";
+    std::string wire = MessageOnWire(t, "Subject: Zo\xC3\xAB\nTo: a@x\n", ".Zo\xC3\xAB\n.\n");
+    EXPECT_NE(wire.find("\r\nSubject: =?utf-8?B?Wm/Dqw==?=\r\nTo: a@x\r\n"), std::string::npos) << wire;
+    EXPECT_NE(wire.find("Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+                        "\r\n..Zo=C3=AB\r\n..\r\n\r\n"),
+              std::string::npos)
+        << wire;
+}
+
+// What the server keeps of the message data: the dots of stuffed lines removed, the end-of-data line gone.
+std::string ReceivedMessage(const std::string& wire) {
+    std::string data = wire.substr(wire.find("\r\n") + 2);  // after DATA
+    data.resize(data.size() - 3);                            // ".\r\n"
+    std::string message;
+    for (std::size_t start = 0; start < data.size();) {
+        std::size_t end = data.find("\r\n", start) + 2;
+        std::string line = data.substr(start, end - start);
+        message += line[0] == '.' ? line.substr(1) : line;
+        start = end;
+    }
+    return message;
+}
+
+TEST(SendMessageData, ASignedMessageIsTheSameOnEveryAttemptAndVerifies) {
+    MailTestJob t;
+    DkimTestKey key = MakeDkimKey(t.dir.Path(), "ed25519");
+    std::string error;
+    std::unique_ptr<DkimSigner> signer = DkimSigner::Load({"example.org", "sel", key.keyFile}, error);
+    ASSERT_TRUE(signer) << error;
+    t.job.dkimSigner = signer.get();
+    const std::string header = "Date: Thu, 24 Dec 2026 16:05:09 +0100\nMessage-ID: <1@example.org>\nFrom: a@example.org\n"
+                               "To: b@example.org\nSubject: s\n";
+    std::string first = MessageOnWire(t, header, ".dot\n.\nplain  \n");
+    std::string second = MessageOnWire(t, header, ".dot\n.\nplain  \n");
+    EXPECT_EQ(first, second) << "a retry sends the same bytes";
+    ASSERT_TRUE(first.starts_with("DATA\r\nDKIM-Signature: v=1; a=ed25519-sha256;")) << first;
+    EXPECT_EQ(VerifyDkim(t.dir.Path(), ReceivedMessage(first), key), "True") << first;
 }
 
 struct RefusalCase {

@@ -58,10 +58,13 @@ int RealSmtpServer::MessageCount() const {
     return count;
 }
 
-std::vector<std::string> RealSmtpServer::Summary(int number) const {
+namespace {
+
+std::vector<std::string> ParseMessage(const std::vector<std::string>& arguments) {
     fgtest::ProgramRun run;
     run.program = "/usr/bin/python3";
-    run.arguments = {kScripts + "parse_message.py", dir_ / ("message" + std::to_string(number) + ".json")};
+    run.arguments = {kScripts + "parse_message.py"};
+    run.arguments.insert(run.arguments.end(), arguments.begin(), arguments.end());
     run.environment = {"PATH=/usr/bin:/bin"};
     fgtest::ProgramResult result = fgtest::RunProgram(run);
     if (result.exitStatus != 0) Fail("parse_message.py failed: " + result.errors);
@@ -71,8 +74,16 @@ std::vector<std::string> RealSmtpServer::Summary(int number) const {
     return lines;
 }
 
-std::string RealSmtpServer::Content(int number) const {
-    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".eml"));
+}  // namespace
+
+std::vector<std::string> RealSmtpServer::Summary(int number, const std::string& dkimRecord) const {
+    std::vector<std::string> arguments = {dir_ / ("message" + std::to_string(number) + ".json")};
+    if (!dkimRecord.empty()) arguments.push_back(dkimRecord);
+    return ParseMessage(arguments);
+}
+
+std::vector<std::string> RealSmtpServer::HeaderOfEach(const std::string& name) const {
+    return ParseMessage({"--header", name, dir_.Path()});
 }
 
 std::string RealSmtpServer::Record(int number) const {
@@ -82,3 +93,6 @@ std::string RealSmtpServer::Record(int number) const {
 std::string RealSmtpServer::Logins() const { return fgtest::ReadFile(dir_ / "logins.jsonl"); }
 
 std::string RealSmtpServer::ServerNames() const { return fgtest::ReadFile(dir_ / "server-names.txt"); }
+std::string RealSmtpServer::Content(int number) const {
+    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".eml"));
+}

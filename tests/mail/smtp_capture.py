@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """A real SMTP server for the mail tests: accepts every message and stores each one as a JSON
-file (envelope sender, recipients, content, whether it came inside TLS and who had logged in) and
-its bytes as received (.eml) in the directory given. With --cert and --key it offers STARTTLS (and
-requires it with --require-starttls) or, with --implicit-tls, speaks TLS from the first byte; with
---user and --password it requires a login, checked by an authenticator of the tests' own, and
-notes every login attempt in logins.jsonl; every TLS server name (SNI) asked for goes to
-server-names.txt. Prints its port on standard output once it listens and runs until it is
-killed."""
+file (envelope sender, recipients, content, whether it came inside TLS and who had logged in) in
+the directory given, and its bytes as received (.eml). With --cert and --key it offers STARTTLS (and requires it with
+--require-starttls) or, with --implicit-tls, speaks TLS from the first byte; with --user and
+--password it requires a login, checked by an authenticator of the tests' own, and notes every
+login attempt in logins.jsonl; every TLS server name (SNI) asked for goes to server-names.txt.
+With --rcpt-reply or --data-reply it answers every RCPT or every end of data with that reply
+instead (a refusal or a delay to test).
+Prints its port on standard output once it listens and runs until it is killed."""
 import argparse
 import json
 import logging
@@ -33,12 +34,22 @@ def in_tls(session, implicit):
 
 
 class Store:
-    def __init__(self, directory, implicit):
+    def __init__(self, directory, implicit, rcpt_reply=None, data_reply=None):
         self.directory = directory
         self.implicit = implicit
+        self.rcpt_reply = rcpt_reply
+        self.data_reply = data_reply
         self.count = 0
 
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.rcpt_reply:
+            return self.rcpt_reply
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
+        if self.data_reply:
+            return self.data_reply
         self.count += 1
         record = {
             "mail_from": envelope.mail_from,
@@ -90,6 +101,8 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--login-only", action="store_true", help="offer AUTH LOGIN but not PLAIN")
+    parser.add_argument("--rcpt-reply")
+    parser.add_argument("--data-reply")
     args = parser.parse_args()
 
     options = {}
@@ -116,7 +129,7 @@ def main():
         if args.login_only:
             options["auth_exclude_mechanism"] = ["PLAIN"]
     family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
-    controller = Controller(Store(args.directory, args.implicit_tls), hostname=args.host, port=free_port(family, args.host),
+    controller = Controller(Store(args.directory, args.implicit_tls, args.rcpt_reply, args.data_reply), hostname=args.host, port=free_port(family, args.host),
                             server_hostname="mail.test", **options)
     controller.start()
     print(controller.port, flush=True)

@@ -39,6 +39,7 @@ check "postinst gives /etc/formgate to the group www-data alone" stat_is /etc/fo
 check "/etc itself stays root's" stat_is /etc "root:root 755"
 check "the log directory belongs to www-data, readable by adm" stat_is /var/log/formgate "www-data:adm 2750"
 check "the temporary directory belongs to www-data alone" stat_is /var/spool/formgate/tmp "www-data:www-data 700"
+check "the spool belongs to www-data alone" stat_is /var/spool/formgate/queue "www-data:www-data 700"
 check "install adds nothing but the package's files" only_package_files
 check "the settings are a conffile" sh -c \
 	"dpkg-query --admindir='$root/var/lib/dpkg' -W -f='\${Conffiles}' formgate | grep -q ' /etc/formgate/QUILPT.ini '"

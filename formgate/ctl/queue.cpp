@@ -1,0 +1,186 @@
+#include "formgate/ctl/queue.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "formgate/base/mail_job.h"
+#include "formgate/ctl/ini_location.h"
+#include "formgate/mail/spool.h"
+#include "formgate/mail/spool_delivery.h"
+#include "formgate/request/cgi_request.h"
+#include "formgate/request/configuration.h"
+#include "formgate/request/settings.h"
+#include "platform/directories.h"
+#include "platform/durable_file.h"
+
+namespace {
+
+// A file in tmp/ this old was left by a run that was killed: no run writes that long.
+constexpr std::time_t kTemporaryMaxAge = 3600;
+
+struct QueueOptions {
+    std::string ini;
+    std::string action;  // run, list, retry or drop
+    std::string id;      // of retry and drop; "--all" for retry --all
+};
+
+bool ParseOptions(const std::vector<std::string>& arguments, QueueOptions& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word == "--ini" && i + 1 < arguments.size()) {
+            options.ini = arguments[++i];
+        } else if (options.action.empty() && (word == "run" || word == "list" || word == "retry" || word == "drop")) {
+            options.action = word;
+        } else if ((options.action == "retry" || options.action == "drop") && options.id.empty() &&
+                   (word != "--all" || options.action == "retry")) {
+            options.id = word;
+        } else {
+            std::fprintf(stderr, "formgatectl queue: unexpected argument '%s'\n", word.c_str());
+            return false;
+        }
+    }
+    bool needsId = options.action == "retry" || options.action == "drop";
+    if (options.action.empty() || needsId != !options.id.empty()) {
+        std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n");
+        return false;
+    }
+    return true;
+}
+
+std::string Age(std::time_t seconds) {
+    char text[32];
+    if (seconds < 3600) {
+        std::snprintf(text, sizeof text, "%ldm", static_cast<long>(seconds / 60));
+    } else if (seconds < 86400) {
+        std::snprintf(text, sizeof text, "%ldh%02ldm", static_cast<long>(seconds / 3600),
+                      static_cast<long>(seconds % 3600 / 60));
+    } else {
+        std::snprintf(text, sizeof text, "%ldd%02ldh", static_cast<long>(seconds / 86400),
+                      static_cast<long>(seconds % 86400 / 3600));
+    }
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : ",") + word;
+    return text;
+}
+
+class Queue {
+public:
+    Queue(const Settings& settings, MailJob& job) : settings_(settings), job_(job), spool_(settings.spoolDir) {}
+
+    int Run() {
+        std::time_t now = std::time(nullptr);
+        int cleaned = spool_.CleanTemporary(now - kTemporaryMaxAge);
+        int counts[3] = {0, 0, 0};
+        int notDue = 0;
+        for (const std::string& id : spool_.Waiting()) {
+            platform::FileInUse lock;
+            if (!spool_.Lock(id, lock)) continue;  // another run has it
+            SpoolState state = spool_.State(id);
+            if (SpoolExpired(settings_, Spool::CreatedAt(id), now)) {
+                ExpireSpooled(job_, settings_, spool_, id, state.lastError);
+                ++counts[static_cast<int>(SpoolOutcome::kFailed)];
+            } else if (SpoolAttemptDue(state, now)) {
+                ++counts[static_cast<int>(Attempt(id))];
+            } else {
+                ++notDue;
+            }
+        }
+        // A timer runs this every minute: an empty spool leaves no line in its journal.
+        if (counts[0] + counts[1] + counts[2] + notDue + cleaned == 0) return 0;
+        std::printf("queue run: %d delivered, %d kept for later, %d failed, %d not yet due; %d old temporary files "
+                    "removed\n",
+                    counts[0], counts[1], counts[2], notDue, cleaned);
+        return 0;
+    }
+
+    int List() const {
+        std::time_t now = std::time(nullptr);
+        std::printf("%-28s %-7s %-8s %-30s %s\n", "ID", "AGE", "ATTEMPTS", "RECIPIENTS", "LAST ERROR");
+        for (const std::string& id : spool_.Waiting()) {
+            SpoolEnvelope envelope;
+            spool_.Open(id, envelope);
+            SpoolState state = spool_.State(id);
+            std::printf("%-28s %-7s %-8d %-30s %s\n", id.c_str(), Age(now - Spool::CreatedAt(id)).c_str(),
+                        state.attempts, Joined(envelope.recipients).c_str(), state.lastError.c_str());
+        }
+        for (const std::string& id : spool_.Failed()) {
+            std::printf("%-28s %-7s %-8s %-30s failed: %s\n", id.c_str(), Age(now - Spool::CreatedAt(id)).c_str(), "-",
+                        Joined(spool_.FailedEnvelope(id).recipients).c_str(), spool_.Reason(id).c_str());
+        }
+        return 0;
+    }
+
+    int Retry(const std::string& which) {
+        if (which != "--all") return RetryOne(which);
+        int status = 0;
+        for (const std::string& id : spool_.Waiting()) status |= RetryOne(id);
+        return status;
+    }
+
+    int Drop(const std::string& id) {
+        platform::FileInUse lock;
+        if (spool_.Lock(id, lock)) {
+            spool_.Remove(id);
+        } else if (!spool_.RemoveFailed(id)) {
+            std::fprintf(stderr, "formgatectl queue: no mail %s in the spool (or it is being sent just now)\n",
+                         id.c_str());
+            return 1;
+        }
+        std::printf("%s: dropped\n", id.c_str());
+        return 0;
+    }
+
+private:
+    SpoolOutcome Attempt(const std::string& id) {
+        SpoolOutcome outcome = AttemptSpooled(job_, settings_, spool_, id);
+        static const char* const kWords[] = {"delivered", "kept for a later attempt", "moved to failed/"};
+        std::string detail = outcome == SpoolOutcome::kFailed   ? spool_.Reason(id)
+                             : outcome == SpoolOutcome::kKept ? spool_.State(id).lastError
+                                                              : "";
+        std::printf("%s: %s%s%s\n", id.c_str(), kWords[static_cast<int>(outcome)], detail.empty() ? "" : ": ",
+                    detail.c_str());
+        return outcome;
+    }
+
+    int RetryOne(const std::string& id) {
+        if (spool_.Requeue(id)) std::printf("%s: back from failed/\n", id.c_str());
+        platform::FileInUse lock;
+        if (!spool_.Lock(id, lock)) {
+            std::fprintf(stderr, "formgatectl queue: no mail %s in the spool (or it is being sent just now)\n",
+                         id.c_str());
+            return 1;
+        }
+        return Attempt(id) == SpoolOutcome::kDelivered ? 0 : 1;
+    }
+
+    const Settings& settings_;
+    MailJob& job_;
+    Spool spool_;
+};
+
+}  // namespace
+
+int RunQueue(const std::vector<std::string>& arguments) {
+    QueueOptions options;
+    if (!ParseOptions(arguments, options)) return 2;
+    std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;
+    MailJob job;
+    InitMailJob(&job);
+    Settings settings;
+    CgiRequest request;
+    ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
+    if (settings.spoolDir.empty()) {
+        std::fprintf(stderr, "formgatectl queue: %s sets no SpoolDir, so there is no spool to work on\n",
+                     iniPath.empty() ? "no QUILPT.ini was found; formgate's defaults set" : iniPath.c_str());
+        return 1;
+    }
+    Queue queue(settings, job);
+    if (options.action == "run") return queue.Run();
+    if (options.action == "list") return queue.List();
+    if (options.action == "retry") return queue.Retry(options.id);
+    return queue.Drop(options.id);
+}

@@ -1,0 +1,78 @@
+// The durable spool (SpoolDir): tmp/ holds messages being written, new/ complete messages waiting
+// for delivery, failed/ those given up (each beside ID.reason), state/ the attempts and last error
+// of a waiting message (the state file's time is the last attempt). A message file is the
+// envelope ("formgate-spool 1", "from S", "to R" lines, an empty line) followed by the content in
+// wire form. new/ only ever holds complete files; a message is handled only under its lock.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formgate/base/unique_file.h"
+
+namespace platform {
+class FileInUse;
+}
+
+struct SpoolEnvelope {
+    std::string sender;
+    std::vector<std::string> recipients;
+};
+
+struct SpoolState {
+    int attempts = 0;
+    std::string lastError;
+    std::time_t lastAttempt = 0;  // 0: never tried
+};
+
+class Spool {
+public:
+    explicit Spool(std::string directory) : directory_(std::move(directory)) {}
+
+    // Writes a new message (the envelope, then what writeContent puts into the file; false from it
+    // abandons the message), syncs it and renames it into new/, locked by `lock`. False with the
+    // reason when the file system refuses (no permission, a full disk); nothing is left then.
+    bool Store(const SpoolEnvelope& envelope, const std::function<bool(std::FILE*)>& writeContent,
+               platform::FileInUse& lock, std::string& id, std::string& error) const;
+
+    // Takes the lock of a waiting message; false when another holds it or it is gone.
+    bool Lock(const std::string& id, platform::FileInUse& lock) const;
+
+    // A waiting message's file, read up to its content, and its envelope; null when unreadable.
+    UniqueFile Open(const std::string& id, SpoolEnvelope& envelope) const { return OpenIn("new", id, envelope); }
+    // The envelope of a failed message.
+    SpoolEnvelope FailedEnvelope(const std::string& id) const;
+
+    // Of a message whose lock the caller holds:
+    void Remove(const std::string& id) const;                              // delivered or dropped
+    bool MoveToFailed(const std::string& id, const std::string& reason) const;
+    void WriteState(const std::string& id, const SpoolState& state) const;  // its time: now
+    // Keeps only these recipients (the others have the message). "" or what failed.
+    std::string ReplaceRecipients(const std::string& id, const std::vector<std::string>& recipients) const;
+
+    SpoolState State(const std::string& id) const;
+    std::string Reason(const std::string& id) const;  // of a failed message
+    // Moves a failed message back into new/ with no attempts; false when there is none.
+    bool Requeue(const std::string& id) const;
+    // Removes a failed message and its reason; false when there is none.
+    bool RemoveFailed(const std::string& id) const;
+
+    std::vector<std::string> Waiting() const;  // ids in new/, oldest first
+    std::vector<std::string> Failed() const;   // ids in failed/, oldest first
+    // Removes files in tmp/ not changed since `before` (left by a run that was killed). How many.
+    int CleanTemporary(std::time_t before) const;
+
+    // When the message was spooled (from its id).
+    static std::time_t CreatedAt(const std::string& id);
+    const std::string& Directory() const { return directory_; }
+
+private:
+    std::string In(const char* part, const std::string& id) const { return directory_ + "/" + part + "/" + id; }
+    std::vector<std::string> Ids(const char* part) const;
+    UniqueFile OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const;
+
+    std::string directory_;
+};
