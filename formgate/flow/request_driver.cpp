@@ -11,6 +11,7 @@
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
 #include "formgate/flow/template_selection.h"
+#include "formgate/flow/upload_intake.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
@@ -32,7 +33,9 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     request.Initialize(stdin, ", ");
 
     InitMailJob(&job);
-    ReadConfiguration(job, request, settings);
+    const std::string iniPath = ReadConfiguration(job, settings);
+    ReadUploadedForm(request, job, settings, stdin);
+    CompleteFormValues(iniPath, job, request, settings);
 
     if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
 

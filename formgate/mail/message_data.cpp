@@ -6,6 +6,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/attachment_name_headers.h"
 #include "formgate/mail/base64.h"
 #include "formgate/mail/header_file.h"
 #include "formgate/mail/smtp_command.h"
@@ -52,8 +53,7 @@ void SendAttachment(const MailJob& job, SmtpConnection& connection, const Attach
         return;
     }
     SendText(connection, kBoundaryLine);
-    SendCommand(connection, "Content-Type: application/octet-stream; name=\"%s\"\r\n", entry.name.c_str());
-    SendCommand(connection, "Content-Disposition: attachment; filename=\"%s\"\r\n", entry.name.c_str());
+    SendText(connection, AttachmentNameHeaders(entry.name));
     SendText(connection, "Content-Transfer-Encoding: base64\r\n\r\n");
     SendBase64(file.get(), connection);
     WriteLog(job, kLogProgress, "Attachment Sent.\n");

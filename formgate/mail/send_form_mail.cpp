@@ -25,11 +25,14 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
         ListFormFields(request, body.get(), kMailBodyLineFormat);
     }
     std::string header = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
-    return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
+    std::vector<AttachmentEntry> uploads;
+    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName});
+    return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), uploads, timing);
 }
 
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
-                        std::string_view pgpTarget, const MailTiming& timing) {
+                        std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
+                        const MailTiming& timing) {
     if (!pgpTarget.empty()) EncryptBody(job, bodyPath, pgpTarget, settings.pgpDirectory, timing.pgpPollStep);
     std::string headerPath = CreateSendTempFile(job);
     if (UniqueFile header = OpenFile(headerPath, "w")) {
@@ -45,6 +48,7 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     std::vector<AttachmentEntry> attachments;
     std::string pending = TakePendingAttachmentPath();
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
+    attachments.insert(attachments.end(), uploads.begin(), uploads.end());
 
     if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) > 1) {
         FailRequest("Error Sending Email!  Check log file for specific error!\n");

@@ -1,15 +1,17 @@
 // The send step of a request: the form's data fields become the body file, the composed header
 // the header file, the body is encrypted when the form names a PGP_TARGET, and the SMTP worker
-// delivers the message. Every temporary file of the send is gone afterwards; a failed send ends
+// delivers the message with the form's uploaded files attached in form order. Every temporary file of the send is gone afterwards; a failed send ends
 // the request with the failure page (RequestEnd).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "formgate/mail/mail_timing.h"
 
 class CgiRequest;
+struct AttachmentEntry;
 struct MailJob;
 struct Settings;
 
@@ -20,9 +22,11 @@ inline constexpr int kSendConnectLimitSeconds = 30;
 // 0 when DISABLE_MAIL switched the send off, else 1.
 int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing = {});
 
-// Encrypts (when the target is not empty), writes the header file and sends. Always 1.
+// Encrypts (when the target is not empty), writes the header file and sends, with the pending
+// attachment and then `uploads` attached. Always 1.
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
-                        std::string_view pgpTarget, const MailTiming& timing = {});
+                        std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
+                        const MailTiming& timing = {});
 
 // The name a recipient sees for an attachment path: what follows its last backslash, else its
 // last slash; the whole path when it has neither or ends in that separator.

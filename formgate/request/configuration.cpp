@@ -6,21 +6,22 @@
 #include "platform/directories.h"
 #include "platform/init_file_search.h"
 
-int ReadConfiguration(MailJob& job, CgiRequest& request, Settings& settings) {
-    ApplyConfiguration(platform::SearchInitFile("QUILPT", ".ini"), platform::CurrentDirectory(), job, request,
-                       settings);
-    return 1;
+std::string ReadConfiguration(MailJob& job, Settings& settings) {
+    std::string iniPath = platform::SearchInitFile("QUILPT", ".ini");
+    ApplySettings(iniPath, platform::CurrentDirectory(), job, settings);
+    return iniPath;
 }
 
-void ApplyConfiguration(const std::string& iniPath, const std::string& currentDirectory, MailJob& job,
-                        CgiRequest& request, Settings& settings) {
+void ApplySettings(const std::string& iniPath, const std::string& currentDirectory, MailJob& job, Settings& settings) {
     settings = ReadSettings(iniPath, currentDirectory);
     job.tempDirectory = settings.tempDirectory;
     job.logFile = settings.logFile;
     job.sender = settings.sender;
     job.logLevel = settings.logLevel;
     job.smtpHost = settings.smtpHost;
+}
 
+void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings) {
     if (request.HasFormValue("RECEIPT_NUMBER")) AdvanceReceiptCounter(iniPath, job, request);
 
     if (!request.HasFormValue("EMAIL") && request.HasFormValue("DEFAULTEMAIL")) {
@@ -30,4 +31,10 @@ void ApplyConfiguration(const std::string& iniPath, const std::string& currentDi
         request.SetFormValue("RECIPIENT",
                              settings.defaultRecipient.empty() ? "webmaster" : settings.defaultRecipient);
     }
+}
+
+void ApplyConfiguration(const std::string& iniPath, const std::string& currentDirectory, MailJob& job,
+                        CgiRequest& request, Settings& settings) {
+    ApplySettings(iniPath, currentDirectory, job, settings);
+    CompleteFormValues(iniPath, job, request, settings);
 }

@@ -1,6 +1,8 @@
-// The configuration step of a request, run once after InitMailJob: reads QUILPT.ini once into the
-// Settings record, gives the mail job its five configured fields, advances the receipt counter
-// when the form asks for a receipt number, and completes the form's EMAIL and RECIPIENT.
+// The configuration step of a request, in the two halves the driver runs around the read of a
+// multipart body: ReadConfiguration reads QUILPT.ini once into the Settings record and gives the
+// mail job its five configured fields (no form value is needed for that, so the upload limits
+// and TEMP are known before the body is read); CompleteFormValues then advances the receipt
+// counter when the form asks for a receipt number and completes the form's EMAIL and RECIPIENT.
 #pragma once
 
 #include <string>
@@ -10,9 +12,15 @@
 
 struct MailJob;
 
-// Searches for QUILPT.ini and applies it. Always 1.
-int ReadConfiguration(MailJob& job, CgiRequest& request, Settings& settings);
+// Searches for QUILPT.ini and reads it; returns its path (empty: none found).
+std::string ReadConfiguration(MailJob& job, Settings& settings);
 
 // The same with a given initialisation file (empty: none found) and a given current directory.
+void ApplySettings(const std::string& iniPath, const std::string& currentDirectory, MailJob& job, Settings& settings);
+
+// The form values the configuration sets, after the form data has been read.
+void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings);
+
+// Both halves.
 void ApplyConfiguration(const std::string& iniPath, const std::string& currentDirectory, MailJob& job,
                         CgiRequest& request, Settings& settings);

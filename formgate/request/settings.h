@@ -27,6 +27,10 @@ struct Settings {
     std::string allowedReferrers;
     std::string defaultRecipient;
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
+    int maxUploadBytes = 0;         // per uploaded file
+    int maxUploads = 0;             // files per form
+    int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
+    std::string uploadTypes;        // allowed file name extensions; empty: any
 };
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
@@ -39,6 +43,9 @@ struct KnownSetting {
     std::string Settings::*text = nullptr;
     int Settings::*number = nullptr;
 };
+
+// The fallback of MaxRequestBytes: each kind of body has its own default (body_limit.h).
+inline constexpr int kBodyKindLimit = -1;
 
 // The fallback of TEMP: an absent TEMP means the current directory of the run.
 inline constexpr std::string_view kCurrentDirectoryFallback = "(the current directory)";
@@ -57,6 +64,12 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
      &Settings::allowedRecipients},
     {"ReceiptNumber", "1", "the next receipt number; formgate advances it"},
+    {"MaxUploadBytes", "10485760", "largest file a multipart form may upload, in bytes", nullptr,
+     &Settings::maxUploadBytes},
+    {"MaxUploads", "5", "most files one multipart form may upload", nullptr, &Settings::maxUploads},
+    {"MaxRequestBytes", "-1" /* kBodyKindLimit */, "largest multipart body; absent: MaxUploads x MaxUploadBytes + 1 MB", nullptr,
+     &Settings::maxRequestBytes},
+    {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
 };
 
 std::span<const KnownSetting> KnownSettings();
