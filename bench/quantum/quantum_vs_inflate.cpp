@@ -1,9 +1,12 @@
 // Decoding speed of the Quantum codec (window bits 21, blocks of 32768 bytes as a cabinet holds
 // them) against zlib's inflate of the same content as one Deflate stream. Prints MB/s of output
-// for both, best of several runs, and the ratio; checks that both give the content back.
+// for both, best of several alternating runs, and the ratio, by the wall clock and by the
+// processor time used (less affected when other programs share the machine); checks that both
+// give the content back.
 #include <zlib.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +20,7 @@ namespace {
 
 constexpr std::size_t kContentBytes = 20u << 20;
 constexpr uint32_t kWindowBits = 21;
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 struct Block {
     std::vector<uint8_t> bytes;
@@ -27,9 +30,28 @@ struct Block {
 void* Alloc(uint32_t size) { return std::malloc(size); }
 void Free(void* memory) { std::free(memory); }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+// The best wall-clock and processor times of the runs so far.
+class BestTimes {
+public:
+    void Start() {
+        wallStart_ = std::chrono::steady_clock::now();
+        cpuStart_ = std::clock();
+    }
+    void Stop() {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+        const double cpu = static_cast<double>(std::clock() - cpuStart_) / CLOCKS_PER_SEC;
+        wall_ = std::min(wall_, wall);
+        cpu_ = std::min(cpu_, cpu);
+    }
+    double wall() const { return wall_; }
+    double cpu() const { return cpu_; }
+
+private:
+    std::chrono::steady_clock::time_point wallStart_;
+    std::clock_t cpuStart_ = 0;
+    double wall_ = 1e9;
+    double cpu_ = 1e9;
+};
 
 // One pass over the folder through the codec as the cabinet reader drives it; false on any failure.
 bool DecodeQuantum(CodecHandle handle, const std::vector<Block>& blocks, std::vector<uint8_t>& out) {
@@ -98,21 +120,21 @@ int main() {
     }
 
     std::vector<uint8_t> out(content.size());
-    double bestQuantum = 1e9;
-    double bestInflate = 1e9;
+    BestTimes quantum;
+    BestTimes inflate;
     for (int run = 0; run < kRuns; ++run) {
         std::memset(out.data(), 0, out.size());
-        auto start = std::chrono::steady_clock::now();
+        quantum.Start();
         const bool decoded = DecodeQuantum(handle, blocks, out);
-        bestQuantum = std::min(bestQuantum, Seconds(start));
+        quantum.Stop();
         if (!decoded || out != content) {
             std::fprintf(stderr, "Quantum decoding failed or gave other bytes\n");
             return 1;
         }
         std::memset(out.data(), 0, out.size());
-        start = std::chrono::steady_clock::now();
+        inflate.Start();
         const bool inflated = Inflate(deflated, out);
-        bestInflate = std::min(bestInflate, Seconds(start));
+        inflate.Stop();
         if (!inflated || out != content) {
             std::fprintf(stderr, "inflate failed or gave other bytes\n");
             return 1;
@@ -123,8 +145,11 @@ int main() {
     const double megabytes = static_cast<double>(content.size()) / 1e6;
     std::printf("content: %.1f MB mixed; Quantum (window bits 21) %zu bytes, Deflate (level 9) %zu bytes\n",
                 megabytes, quantumBytes, deflated.size());
-    std::printf("Quantum decode: %.1f MB/s\n", megabytes / bestQuantum);
-    std::printf("zlib inflate:   %.1f MB/s\n", megabytes / bestInflate);
-    std::printf("ratio Quantum/inflate: %.2f\n", bestInflate / bestQuantum);
+    std::printf("Quantum decode: %.1f MB/s (%.1f MB/s of processor time)\n", megabytes / quantum.wall(),
+                megabytes / quantum.cpu());
+    std::printf("zlib inflate:   %.1f MB/s (%.1f MB/s of processor time)\n", megabytes / inflate.wall(),
+                megabytes / inflate.cpu());
+    std::printf("ratio Quantum/inflate: %.2f (processor time: %.2f)\n", inflate.wall() / quantum.wall(),
+                inflate.cpu() / quantum.cpu());
     return 0;
 }

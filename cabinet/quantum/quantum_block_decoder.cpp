@@ -40,7 +40,7 @@ public:
           windowPos_(state.windowPos),
           total_(state.total),
           input_(input),
-          inputLeft_(inputSize),
+          inputSize_(inputSize),
           output_(output),
           left_(outputSize),
           blockStart_(state.windowPos),
@@ -62,38 +62,33 @@ public:
     }
 
 private:
-    // count bits, most significant first, from a 64-bit buffer. Past the block's end every bit
-    // reads as 0 and the block is marked as failed.
+    // count bits (up to 57), most significant first. Past the block's end every bit reads as 0
+    // and the block is marked as failed.
     [[gnu::always_inline]] uint32_t ReadBits(uint32_t count) {
-        if (count == 0) {
-            return 0;
-        }
-        if (bitCount_ < count && inputLeft_ >= 8) {
-            // Eight bytes at once; the bits below the whole bytes taken are those of the next
-            // byte, which the next refill puts in the same place again.
-            uint64_t word;
-            std::memcpy(&word, input_, sizeof word);
-            bitBuffer_ |= __builtin_bswap64(word) >> bitCount_;
-            const uint32_t bytes = (63 - bitCount_) >> 3;
-            input_ += bytes;
-            inputLeft_ -= bytes;
-            bitCount_ += 8 * bytes;
-        }
-        if (bitCount_ < count) {
-            while (bitCount_ <= 56 && inputLeft_ > 0) {
-                bitBuffer_ |= uint64_t{*input_++} << (56 - bitCount_);
-                bitCount_ += 8;
-                --inputLeft_;
-            }
-            if (bitCount_ < count) {
+        const uint64_t byte = bitPos_ >> 3;
+        uint64_t word = 0;
+        if (byte + sizeof word <= inputSize_) {
+            std::memcpy(&word, input_ + byte, sizeof word);
+            word = __builtin_bswap64(word);
+        } else {
+            word = TailWord(byte);
+            if (bitPos_ + count > uint64_t{8} * inputSize_) {
                 exhausted_ = true;
-                bitCount_ = count;  // the buffer's missing low bits are zeros
             }
         }
-        const auto value = static_cast<uint32_t>(bitBuffer_ >> (64 - count));
-        bitBuffer_ <<= count;
-        bitCount_ -= count;
+        // Two shifts, so that a count of 0 reads nothing.
+        const auto value = static_cast<uint32_t>((word << (bitPos_ & 7)) >> 1 >> (63 - count));
+        bitPos_ += count;
         return value;
+    }
+
+    // The input's bytes from byte on, most significant first, zeros past its end.
+    uint64_t TailWord(uint64_t byte) const {
+        uint64_t word = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            word = (word << 8) | (byte + i < inputSize_ ? input_[byte + i] : 0);
+        }
+        return word;
     }
 
     [[gnu::always_inline]] uint32_t DecodeSymbol(QuantumModel& model) {
@@ -104,7 +99,7 @@ private:
         const uint32_t scaled = (code_ - low_ + 1) * total;
         const uint32_t* cumFreq = model.cumFreq;
         const QuantumCodedRecord coded =
-            QuantumModelCode(model, [&](uint32_t i) { return cumFreq[i + 1] * range < scaled; });
+            QuantumModelCode(model, [&](std::size_t i) { return cumFreq[i + 1] * range < scaled; });
         const uint32_t low = low_;
         high_ = (low + DivideByTotal(coded.upper * range, total) - 1) & kQuantumCoderMask;
         low_ = (low + DivideByTotal(coded.lower * range, total)) & kQuantumCoderMask;
@@ -112,29 +107,23 @@ private:
         return coded.symbol;
     }
 
-    // Shifts out the leading bits on which low and high agree, all at once, and the underflow
-    // bits one at a time, until the interval straddles the middle widely enough.
+    // The leading bits on which low and high agree leave the registers, then the underflow bits:
+    // while the top bits differ, low has 1 and high 0 in bit 14. Clearing bit 14 of low, setting it
+    // in high and flipping it in code, then shifting, takes out bit 14 and keeps the top bit, as
+    // bit 14 is the inverse of the top bit in all three (low <= code <= high always holds). So a
+    // run of underflow bits is a shift that flips the top bit. Each bit taken doubles the range,
+    // which ends above 2^14: at most 16 bits, read at once.
     [[gnu::always_inline]] void Renormalise() {
-        for (;;) {
-            const uint32_t differ = low_ ^ high_;
-            if (!(differ & kQuantumCoderTop)) {
-                const auto same = static_cast<uint32_t>(std::countl_zero(static_cast<uint16_t>(differ)));
-                Shift(same);
-            } else if ((low_ & kQuantumCoderSecond) && !(high_ & kQuantumCoderSecond)) {
-                code_ ^= kQuantumCoderSecond;
-                low_ &= kQuantumCoderSecond - 1;
-                high_ |= kQuantumCoderSecond;
-                Shift(1);
-            } else {
-                return;
-            }
-        }
-    }
-
-    [[gnu::always_inline]] void Shift(uint32_t count) {
-        low_ = (low_ << count) & kQuantumCoderMask;
-        high_ = ((high_ << count) | ((1u << count) - 1)) & kQuantumCoderMask;
-        code_ = ((code_ << count) | ReadBits(count)) & kQuantumCoderMask;
+        const auto same = static_cast<uint32_t>(std::countl_zero(static_cast<uint16_t>(low_ ^ high_)));
+        const uint32_t low = low_ << same;
+        const uint32_t high = ~(~high_ << same);
+        const auto underflow =
+            static_cast<uint32_t>(std::countl_one(static_cast<uint16_t>((low & ~high) << 1)));
+        const uint32_t count = same + underflow;
+        const uint32_t flip = underflow == 0 ? 0 : kQuantumCoderTop;
+        low_ = ((low_ << count) & kQuantumCoderMask) ^ flip;
+        high_ = (~(~high_ << count) & kQuantumCoderMask) ^ flip;
+        code_ = (((code_ << count) | ReadBits(count)) & kQuantumCoderMask) ^ flip;
     }
 
     void DecodeItem() {
@@ -246,10 +235,9 @@ private:
     const uint32_t windowMask_;
     uint32_t windowPos_;
     uint32_t total_;
-    const uint8_t* input_;
-    uint32_t inputLeft_;
-    uint64_t bitBuffer_ = 0;
-    uint32_t bitCount_ = 0;
+    const uint8_t* const input_;
+    const uint32_t inputSize_;
+    uint64_t bitPos_ = 0;  // bits read so far, also past the input's end
     uint8_t* output_;  // advances only while bytes go straight to the output
     uint32_t left_;
     const uint32_t blockStart_;

@@ -4,6 +4,7 @@
 // through these functions so that their models stay identical.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint32_t kQuantumMaxModelSymbols = 64;
@@ -47,15 +48,16 @@ struct QuantumCodedRecord {
 };
 
 // Walks the records from the first, adapting each one it passes, to the first that isCoded(index)
-// accepts (at the latest the last record), adapts that one too, and rescales the model when its
-// total grew too large. Decoder and encoder code every symbol through this one walk, so their
-// models stay identical; it is inline because it runs for every symbol.
+// accepts, adapts that one too, and rescales the model when its total grew too large. isCoded must
+// accept a record below symbolCount: the encoder's accepts its symbol's record, the decoder's the
+// last record at the latest (the one after it has cumulative frequency 0), so the walk needs no
+// bound. Decoder and encoder code every symbol through this one walk, so their models stay
+// identical; it is inline because it runs for every symbol.
 template <class IsCoded>
 inline QuantumCodedRecord QuantumModelCode(QuantumModel& model, IsCoded isCoded) {
     uint32_t* cumFreq = model.cumFreq;
-    const uint32_t last = model.symbolCount - 1;
-    uint32_t i = 0;
-    while (i < last && !isCoded(i)) {
+    std::size_t i = 0;  // as wide as a pointer, so that the loop steps through the records
+    while (!isCoded(i)) {
         cumFreq[i] += kQuantumModelIncrement;
         ++i;
     }
