@@ -1,0 +1,213 @@
+// Whole multipart submissions through the formgate program: a real SMTP server receives the
+// mail, Python's email package reads it back, and every attachment must carry the exact bytes
+// (SHA-256) and name of the file the form sent; every refused body leaves no file and sends nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "tests/mail/real_smtp_server.h"
+#include "tests/support/file_io.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr const char* kBoundary = "----fgBoundary7MA4";
+
+std::string TextPart(const std::string& name, const std::string& value) {
+    return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
+           "\r\n";
+}
+
+std::string FilePart(const std::string& name, const std::string& fileName, const std::string& bytes) {
+    return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
+           fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n";
+}
+
+std::string End() { return std::string("--") + kBoundary + "--\r\n"; }
+
+// The directives every case's form carries.
+std::string Head() { return TextPart("RECIPIENT", "bob@y.org") + TextPart("EMAIL", "ann@x.org"); }
+
+std::string Sha256(const std::string& bytes) {
+    fgtest::TempDir dir;
+    fgtest::WriteFile(dir / "bytes", bytes);
+    fgtest::ProgramRun run;
+    run.program = "/usr/bin/sha256sum";
+    run.arguments = {dir / "bytes"};
+    return fgtest::RunProgram(run).output.substr(0, 64);
+}
+
+// A site whose QUILPT.ini points at the server; `extraIni` adds [Quillpost] lines.
+class UploadSite {
+public:
+    UploadSite(int smtpPort, const std::string& extraIni = "") {
+        fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(smtpPort) +
+                                                   "\nTEMP=" + dir_.Path() + "\nLOGFILE=" + (dir_ / "formgate.log") +
+                                                   "\nLOG_LEVEL=15\nAllowedRecipients=@y.org\n" + extraIni);
+    }
+
+    fgtest::ProgramResult Post(const std::string& body, const std::string& contentType) const {
+        fgtest::ProgramRun run;
+        run.program = fgtest::BinPath("formgate");
+        run.environment = {"REQUEST_METHOD=POST", "CONTENT_TYPE=" + contentType,
+                           "CONTENT_LENGTH=" + std::to_string(body.size()), "PATH=/usr/bin:/bin"};
+        run.input = body;
+        run.workingDirectory = dir_.Path();
+        return fgtest::RunProgram(run);
+    }
+
+    fgtest::ProgramResult Post(const std::string& body) const {
+        return Post(body, std::string("multipart/form-data; boundary=") + kBoundary);
+    }
+
+    std::size_t TempFiles() const {
+        return static_cast<std::size_t>(std::count_if(std::filesystem::directory_iterator(dir_.Path()), {},
+                                                      [](const auto& e) { return e.path().extension() == ".TMP"; }));
+    }
+
+    std::string Log() const { return fgtest::ReadFile(dir_ / "formgate.log"); }
+
+private:
+    fgtest::TempDir dir_;
+};
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
+    }
+    return found;
+}
+
+struct Attachment {
+    std::string name;
+    std::string bytes;
+};
+
+struct BodyCase {
+    const char* title;
+    std::string body;
+    std::vector<std::string> listed;         // body lines of the mail that must be there
+    std::vector<Attachment> attachments;     // in order
+    std::string contentType = std::string("multipart/form-data; boundary=") + kBoundary;
+};
+
+std::string Binary(std::size_t size) {
+    std::mt19937 random(17);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
+
+TEST(UploadDelivery, MultipartBodiesGiveTheirFieldsAndTheExactFileBytes) {
+    const std::string lineEnds = "one\r\ntwo\nthree\rfour\n\r\n";
+    const std::string lookAlike = std::string("x--") + kBoundary + "\r\n-" + kBoundary + " --" + kBoundary + "--";
+    const std::string big = Binary(5 * 1024 * 1024);
+    const BodyCase cases[] = {
+        {"unquoted boundary, a text and a file", Head() + TextPart("name", "Ann") + FilePart("cv", "cv.pdf", "%PDF-1.4") + End(),
+         {"NAME:  Ann", "CV:  cv.pdf"}, {{"cv.pdf", "%PDF-1.4"}}},
+        {"quoted boundary", Head() + FilePart("cv", "cv.pdf", "q") + End(), {"CV:  cv.pdf"}, {{"cv.pdf", "q"}},
+         std::string("multipart/form-data; boundary=\"") + kBoundary + "\""},
+        {"CR LF and bare LF line ends inside the file", Head() + FilePart("f", "ends.txt", lineEnds) + End(), {},
+         {{"ends.txt", lineEnds}}},
+        {"the boundary inside the file but not at a line start", Head() + FilePart("f", "b.bin", lookAlike) + End(), {},
+         {{"b.bin", lookAlike}}},
+        {"empty parts and a 0-byte file",
+         Head() + TextPart("empty", "") + FilePart("zero", "zero.txt", "") + TextPart("after", "x") + End(),
+         {"ZERO:  zero.txt", "AFTER:  x"}, {{"zero.txt", ""}}},
+        {"folded headers and a part without a name",
+         Head() + "--" + kBoundary + "\r\nContent-Disposition: form-data;\r\n name=\"folded\"\r\n\r\nyes\r\n" + "--" +
+             kBoundary + "\r\nContent-Type: text/plain\r\n\r\nnameless\r\n" + End(),
+         {"FOLDED:  yes"}, {}},
+        {"duplicate names join as URL-encoded fields do",
+         Head() + TextPart("colour", "red") + TextPart("colour", "blue") + FilePart("doc", "a.txt", "A") +
+             FilePart("doc", "b.txt", "B") + End(),
+         {"COLOUR:  red, blue", "DOC:  a.txt, b.txt"}, {{"a.txt", "A"}, {"b.txt", "B"}}},
+        {"non-ASCII file name", Head() + FilePart("f", "Gr\xC3\xBC\xC3\x9F" "e (1).pdf", "u") + End(), {},
+         {{"Gr\xC3\xBC\xC3\x9F" "e (1).pdf", "u"}}},
+        {"paths are cut to their last component",
+         Head() + FilePart("a", "../../etc/passwd", "p") + FilePart("b", "C:\\Users\\ann\\Documents\\x.pdf", "w") + End(),
+         {"A:  passwd", "B:  x.pdf"}, {{"passwd", "p"}, {"x.pdf", "w"}}},
+        {"an empty file input sends nothing", Head() + FilePart("cv", "", "") + TextPart("name", "Ann") + End(),
+         {"NAME:  Ann"}, {}},
+        {"5 MB of binary data", Head() + FilePart("big", "big.bin", big) + End(), {"BIG:  big.bin"}, {{"big.bin", big}}},
+    };
+    for (const BodyCase& c : cases) {
+        RealSmtpServer server;
+        UploadSite site(server.Port());
+        fgtest::ProgramResult result = site.Post(c.body, c.contentType);
+        ASSERT_EQ(server.MessageCount(), 1) << c.title << "\n" << result.output << site.Log();
+        EXPECT_NE(result.output.find("Form Sent Successfully"), std::string::npos) << c.title;
+        std::vector<std::string> mail = server.Summary(1);
+        std::vector<std::string> lines = WithPrefix(mail, "part1.line=");
+        for (const std::string& line : c.listed) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.title << ": " << line;
+        }
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find("nameless"), std::string::npos) << c.title;
+            EXPECT_EQ(line.find("PDF-1.4"), std::string::npos) << c.title << ": a file's bytes are not listed";
+        }
+        ASSERT_EQ(WithPrefix(mail, "parts=").front(), std::to_string(1 + c.attachments.size())) << c.title;
+        for (std::size_t i = 0; i < c.attachments.size(); ++i) {
+            const std::string part = "part" + std::to_string(i + 2) + ".";
+            EXPECT_EQ(WithPrefix(mail, part + "filename=").front(), c.attachments[i].name) << c.title;
+            EXPECT_EQ(WithPrefix(mail, part + "sha256=").front(), Sha256(c.attachments[i].bytes)) << c.title;
+            EXPECT_EQ(WithPrefix(mail, part + "content_type=").front(), "application/octet-stream") << c.title;
+        }
+        EXPECT_EQ(site.TempFiles(), 0u) << c.title;
+    }
+}
+
+TEST(UploadDelivery, RefusedBodiesSendNothingAndLeaveNoFile) {
+    struct Case {
+        const char* title;
+        std::string extraIni;
+        std::string body;
+        const char* status;
+        const char* message;
+    } cases[] = {
+        {"file over MaxUploadBytes", "MaxUploadBytes=4\n", Head() + FilePart("a", "ok.txt", "1234") + FilePart("b", "big.txt", "12345") + End(),
+         "Status: 413", "The file 'big.txt' is too large: this form accepts files of at most 4 bytes."},
+        {"more files than MaxUploads", "MaxUploads=1\n", Head() + FilePart("a", "1.txt", "1") + FilePart("a", "2.txt", "2") + End(),
+         "Status: 413", "The file '2.txt' is one too many: this form accepts at most 1 files."},
+        {"a type UploadTypes leaves out", "UploadTypes=pdf,png\n",
+         Head() + FilePart("a", "cv.pdf", "1") + FilePart("a", "run.sh", "2") + End(), "Status: 413",
+         "The file 'run.sh' is not accepted: this form accepts only files of the types pdf,png."},
+        {"body over MaxRequestBytes", "MaxRequestBytes=100\n", Head() + FilePart("a", "cv.pdf", std::string(200, 'x')) + End(),
+         "Status: 413", "The form data is too large: this form accepts at most 100 bytes."},
+        {"the default MaxRequestBytes follows the upload limits", "MaxUploads=1\nMaxUploadBytes=10\n",
+         Head() + FilePart("a", "cv.pdf", std::string(1048600, 'x')) + End(), "Status: 413",
+         "The form data is too large: this form accepts at most 1048586 bytes."},
+        {"missing final boundary", "", Head() + FilePart("a", "cut.pdf", "partial"), "Status: 400",
+         "The form data could not be read: the form data ends before its final boundary."},
+        {"no boundary in the content type", "", Head() + End(), "Status: 400",
+         "The form data could not be read: its content type names no usable boundary."},
+    };
+    for (const Case& c : cases) {
+        RealSmtpServer server;
+        UploadSite site(server.Port(), c.extraIni);
+        const std::string contentType = std::string(c.title).starts_with("no boundary")
+                                            ? "multipart/form-data"
+                                            : std::string("multipart/form-data; boundary=") + kBoundary;
+        fgtest::ProgramResult result = site.Post(c.body, contentType);
+        EXPECT_TRUE(result.output.starts_with(c.status)) << c.title << "\n" << result.output;
+        EXPECT_NE(result.output.find("<H1>Form Was Not Processed</H1><P>\n" + std::string(c.message)), std::string::npos)
+            << c.title << "\n" << result.output;
+        EXPECT_NE(site.Log().find(std::string("Quillpost Failed: ") + c.message), std::string::npos) << c.title;
+        EXPECT_EQ(server.MessageCount(), 0) << c.title;
+        EXPECT_EQ(site.TempFiles(), 0u) << c.title;
+    }
+}
+
+TEST(UploadDelivery, AFileFieldShowsItsNameOnTheResultPage) {
+    RealSmtpServer server;
+    UploadSite site(server.Port());
+    fgtest::ProgramResult result = site.Post(Head() + FilePart("cv", "my<cv>.pdf", "secret bytes") + End());
+    EXPECT_NE(result.output.find("<B>CV</B></TD><TD>my&lt;cv&gt;.pdf</TD>"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("secret bytes"), std::string::npos);
+}
+
+}  // namespace
