@@ -3,9 +3,10 @@
 
 As a program it prints them as a JSON list, for the browser test; the Python tests import it.
 Each message is a dict: envelope sender and recipients, its headers in order, its content type
-and boundary, its parts (content type, charset, transfer encoding, text) and the first part's lines.
+and boundary, its parts (content type, charset, transfer encoding, text, file name and SHA-256 of the bytes) and the first part's lines.
 """
 import email
+import hashlib
 import email.policy
 import json
 import mailbox
@@ -15,11 +16,15 @@ from pathlib import Path
 
 
 def _part(part) -> dict:
+    data = part.get_payload(decode=True)
     return {
         "content_type": part.get_content_type(),
         "charset": part.get_content_charset(),
         "transfer_encoding": part.get("Content-Transfer-Encoding"),
-        "text": part.get_payload(decode=True).decode("ascii", "replace").replace("\r\n", "\n"),
+        # An attachment's bytes are summed up, not listed.
+        "text": "" if part.get_filename() else data.decode("ascii", "replace").replace("\r\n", "\n"),
+        "filename": part.get_filename(),
+        "sha256": hashlib.sha256(data).hexdigest(),
     }
 
 

@@ -23,6 +23,7 @@ PYTHON = "/usr/bin/python3"  # Debian's, which has aiosmtpd
 RECIPIENT = "forms@example.test"
 ALLOWED_RECIPIENTS = "sales@example.test, @staff.example.test"
 LOG_LEVEL = 5
+UPLOAD_TYPES = "pdf,jpg,png,txt"
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
 # Debian puts servers in sbin, which a user's PATH often leaves out.
@@ -125,6 +126,7 @@ class Stack:
             "TEMP": self.spool_dir,
             "Referers": f"127.0.0.1:{self.web_port}, localhost:{self.web_port}",
             "AllowedRecipients": ALLOWED_RECIPIENTS,
+            "UploadTypes": UPLOAD_TYPES,
         }
         text = self.ini_path.read_text()
         if not text.endswith("\n"):
