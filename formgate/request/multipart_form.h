@@ -21,8 +21,8 @@ struct UploadLimits {
     long long maxFileBytes = 0;
     int maxFiles = 0;
     long long maxRequestBytes = 0;
-    std::string_view allowedExtensions;  // empty: any
-    std::string_view tempDirectory;
+    std::string_view allowedExtensions = {};  // empty: any
+    std::string_view tempDirectory = {};
 };
 
 // Why a body was not taken: the HTTP status (413 a limit, 400 a malformed body, 0 a fault of
