@@ -40,4 +40,24 @@ int LeadingInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
+bool IsControl(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+std::string ShowControls(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (!IsControl(c)) {
+            shown.push_back(c);
+            continue;
+        }
+        auto byte = static_cast<unsigned char>(c);
+        shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+    return shown;
+}
+
 }  // namespace platform

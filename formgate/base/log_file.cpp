@@ -1,8 +1,11 @@
 #include "formgate/base/log_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +28,96 @@ int OpenLog(const std::string& path, bool& mustClose) {
     mustClose = true;
     const char* target = platform::EqualsIgnoreCase(path, "NUL") ? "/dev/null" : path.c_str();
     return open(target, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
+// A value's line end is kept only where it ends the whole entry: a reply line or a body line
+// brings the entry's own line end.
+std::string ShownValue(std::string_view value, bool endsEntry) {
+    std::size_t keep = 0;
+    if (endsEntry && value.ends_with('\n')) keep = value.ends_with("\r\n") ? 2 : 1;
+    return platform::ShowControls(value.substr(0, value.size() - keep)) + std::string(value.substr(value.size() - keep));
+}
+
+// One conversion of a printf format, its argument taken by the type its length and conversion
+// name; a %s value comes out through ShownValue.
+std::string FormatOne(std::string spec, char length, char conversion, bool endsEntry, std::va_list& args) {
+    char buffer[512];
+    auto print = [&](auto value) {
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+        return std::string(buffer);
+    };
+    switch (conversion) {
+        case 's': {
+            const char* text = va_arg(args, const char*);
+            std::size_t dot = spec.find('.');
+            std::string_view value = text == nullptr ? "(null)" : text;
+            if (dot != std::string::npos) {
+                value = value.substr(0, std::strtoul(spec.c_str() + dot + 1, nullptr, 10));
+                spec.erase(dot, spec.size() - 1 - dot);
+            }
+            std::string shown = ShownValue(value, endsEntry);
+            std::string padded(static_cast<std::size_t>(std::snprintf(nullptr, 0, spec.c_str(), shown.c_str())), '\0');
+            std::snprintf(padded.data(), padded.size() + 1, spec.c_str(), shown.c_str());
+            return padded;
+        }
+        case 'c': return print(va_arg(args, int));
+        case 'p': return print(va_arg(args, void*));
+        case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+            return length == 'L' ? print(va_arg(args, long double)) : print(va_arg(args, double));
+        case 'd': case 'i':
+            switch (length) {
+                case 'l': return print(va_arg(args, long));
+                case 'q': return print(va_arg(args, long long));
+                case 'z': case 't': case 'j': return print(va_arg(args, std::intmax_t));
+                default: return print(va_arg(args, int));
+            }
+        default:  // o u x X
+            switch (length) {
+                case 'l': return print(va_arg(args, unsigned long));
+                case 'q': return print(va_arg(args, unsigned long long));
+                case 'z': case 't': case 'j': return print(va_arg(args, std::uintmax_t));
+                default: return print(va_arg(args, unsigned));
+            }
+    }
+}
+
+// printf for log entries: the format's own text as it stands, every value with its control
+// characters shown as \xHH, so no value can make a line (or a forged entry) of its own.
+std::string FormatEntry(const char* format, std::va_list source) {
+    std::va_list args;
+    va_copy(args, source);
+    std::string out;
+    const char* p = format;
+    while (*p != '\0') {
+        if (*p != '%' || p[1] == '%') {
+            out.push_back(*p);
+            p += *p == '%' ? 2 : 1;
+            continue;
+        }
+        std::string spec = "%";
+        for (++p; *p != '\0' && std::strchr("-+ #0123456789.*", *p) != nullptr; ++p) {
+            if (*p == '*') spec += std::to_string(va_arg(args, int));
+            else spec.push_back(*p);
+        }
+        char length = 0;
+        std::string lengthText;
+        while (*p != '\0' && std::strchr("hlLqjzt", *p) != nullptr) {
+            length = length == 'l' && *p == 'l' ? 'q' : *p;
+            lengthText.push_back(*p++);
+        }
+        if (*p == '\0') break;
+        char conversion = *p++;
+        if (length == 'z' || length == 't' || length == 'j') lengthText = "j";
+        if (conversion == 'n') {
+            (void)va_arg(args, void*);
+            continue;
+        }
+        if (conversion != 's') spec += lengthText;
+        spec.push_back(conversion);
+        out += FormatOne(spec, length, conversion, *p == '\0', args);
+    }
+    va_end(args);
+    return out;
 }
 
 std::string EntryPrefix() {
@@ -52,11 +145,11 @@ bool LogLevelWrites(int logLevel, int entryLevel) {
     }
 }
 
-int WriteLog(const MailJob& job, int entryLevel, const char* format, ...) {
-    std::va_list args;
-    va_start(args, format);
-    std::string message = platform::FormatLimited(kMaxLogMessage, format, args);
-    va_end(args);
+namespace {
+
+int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
+    if (message.size() > kMaxLogMessage) message.resize(kMaxLogMessage);
+    if (!message.ends_with('\n')) message.push_back('\n');  // the next entry starts a line of its own
     std::string entry = EntryPrefix() + message;
 
     // Opened before the level is looked at, so that every call leaves the file in place.
@@ -75,6 +168,28 @@ int WriteLog(const MailJob& job, int entryLevel, const char* format, ...) {
     }
     if (mustClose) close(fd);
     return 1;
+}
+
+}  // namespace
+
+int WriteLog(const MailJob& job, int entryLevel, const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string message = FormatEntry(format, args);
+    va_end(args);
+    return AppendEntry(job, entryLevel, std::move(message));
+}
+
+int WriteLogLines(const MailJob& job, int entryLevel, std::string_view text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        kept += platform::ShowControls(text.substr(start, end - start));
+        if (end < text.size()) kept.push_back('\n');
+        start = end + 1;
+    }
+    return AppendEntry(job, entryLevel, std::move(kept));
 }
 
 int ShowStatus(const MailJob& job, const char* format, ...) {

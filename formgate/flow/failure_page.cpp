@@ -15,6 +15,6 @@ int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_
     std::fputs("</CENTER>", stdout);
     std::fputs("</BODY>\n", stdout);
     std::fputs("</HTML>\n", stdout);
-    WriteLog(job, kLogFailure, "Quillpost Failed: %s", std::string(message).c_str());
+    WriteLogLines(job, kLogFailure, "Quillpost Failed: " + std::string(message));
     return 1;
 }

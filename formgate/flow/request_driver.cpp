@@ -15,6 +15,7 @@
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -37,9 +38,11 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     ReadUploadedForm(request, job, settings, stdin);
     CompleteFormValues(iniPath, job, request, settings);
 
-    if (request.HasFormValue("DEBUG_VARIABLES")) DumpVariables(request, job);
-
     if (!CheckReferrer(request, settings)) FailRequest(kReferrerRefusedMessage);
+    // Only a page allowed to post may see the environment and the settings' recipient.
+    if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
+        DumpVariables(request, job);
+    }
     if (!CheckRecipients(request, settings)) FailRequest(kRecipientRefusedMessage);
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);

@@ -6,6 +6,7 @@
 #include "formgate/base/request_end.h"
 #include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
+#include "platform/ascii.h"
 
 int CheckRequiredFields(const CgiRequest& request, std::string& message) {
     if (!request.HasFormValue("REQUIRED")) {
@@ -20,7 +21,8 @@ int CheckRequiredFields(const CgiRequest& request, std::string& message) {
         if (missing == 0) {
             message = "<P>Form entry not complete, the following required fields are incomplete:<P>\n";
         }
-        message += EscapeHtml(name);
+        // Shown with its control characters visible: the list also becomes a log entry.
+        message += EscapeHtml(platform::ShowControls(name));
         message += "<BR>\n";
         ++missing;
     }

@@ -8,18 +8,6 @@
 #include "platform/temp_file.h"
 #include "platform/text_limit.h"
 
-std::string ChooseSender(std::string_view headerValue, std::string_view jobSender) {
-    std::size_t open = headerValue.find('<');
-    std::size_t close = headerValue.find('>');
-    if (open != std::string_view::npos && close != std::string_view::npos) {
-        if (close > open) return std::string(headerValue.substr(open + 1, close - open - 1));
-        return std::string(headerValue.substr(open));
-    }
-    if (!headerValue.empty()) return std::string(headerValue);
-    if (!jobSender.empty()) return std::string(jobSender);
-    return kFallbackSender;
-}
-
 int PrepareEnvelope(MailJob& job, const HeaderFile& header, std::string& sender) {
     std::string value;
     for (const char* name : {"X-Sender", "From", "Hidden-Sender"}) {
@@ -44,8 +32,10 @@ int PrepareEnvelope(MailJob& job, const HeaderFile& header, std::string& sender)
         EndWorker(kWorkerTempFileFailed);
     }
     std::string name;
-    for (const std::string& piece : header.pieces) {
-        if (ParseHeaderLine(piece, name, value) && IsRecipientHeader(name)) WriteAddressList(list.get(), value);
+    for (std::size_t i = 0; i < header.pieces.size(); ++i) {
+        if (StartsLine(header, i) && ParseHeaderLine(header.pieces[i], name, value) && IsRecipientHeader(name)) {
+            WriteAddressList(list.get(), value);
+        }
     }
     return 1;
 }

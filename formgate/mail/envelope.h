@@ -7,17 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "formgate/mail/address.h"
+
 struct HeaderFile;
 struct MailJob;
 
 inline constexpr std::size_t kMaxSender = 251;
-
-// The envelope sender when neither the header file nor the job names one.
-inline constexpr const char* kFallbackSender = "formgate@localhost";
-
-// The sender a header value gives: the text inside its angle brackets, the text from the '<' on
-// when a '>' comes first, else the value; the job's sender or the fallback when it is empty.
-std::string ChooseSender(std::string_view headerValue, std::string_view jobSender);
 
 // Determines the sender (at most kMaxSender characters) and names the recipient list file in the
 // job, making it from the header unless the job already names one. Always 1.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_set>
 
 #include "formgate/base/html_escape.h"
 #include "formgate/base/text.h"
@@ -37,8 +38,11 @@ int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lin
     };
     if (request.HasFormValue("SORTORDER")) {
         const std::string order = request.GetFormValue("SORTORDER");
+        // A name listed again is not listed again: repeating one large field would otherwise
+        // make a mail (and temporary files) thousands of times the size of the request.
+        std::unordered_set<std::string> listed;
         for (std::string_view name : SplitItems(order, kListSeparators)) {
-            writeLine(name, request.GetFormValue(name));
+            if (listed.insert(platform::AsciiUpper(name)).second) writeLine(name, request.GetFormValue(name));
         }
         return 1;
     }

@@ -16,6 +16,10 @@ std::string_view ValueOf(std::string_view rest) {
 
 }  // namespace
 
+bool StartsLine(const HeaderFile& header, std::size_t index) {
+    return index == 0 || header.pieces[index - 1].ends_with('\n');
+}
+
 HeaderFile ReadHeaderFile(std::FILE* file) {
     HeaderFile header;
     header.opened = file != nullptr;
@@ -30,7 +34,9 @@ HeaderFile ReadHeaderFile(const std::string& path) {
 }
 
 int FindHeaderValue(const HeaderFile& header, std::string_view name, std::string& value) {
-    for (const std::string& line : header.pieces) {
+    for (std::size_t i = 0; i < header.pieces.size(); ++i) {
+        if (!StartsLine(header, i)) continue;
+        const std::string& line = header.pieces[i];
         Tokenizer tokens(line, "\r\n: ");
         std::string_view lineName;
         if (!tokens.Next(lineName) || !platform::EqualsIgnoreCase(lineName, name)) continue;
@@ -49,28 +55,6 @@ bool ParseHeaderLine(std::string_view piece, std::string& name, std::string& val
     name = lineName;
     value = ValueOf(tokens.Rest());
     return true;
-}
-
-int WriteAddressList(std::FILE* recipientList, std::string_view value) {
-    int written = 0;
-    Tokenizer pieces(value, ";,");
-    std::string_view piece;
-    while (pieces.Next(piece)) {
-        std::string_view address;
-        std::size_t open = piece.find('<');
-        std::size_t close = open == std::string_view::npos ? open : piece.find('>', open + 1);
-        if (close != std::string_view::npos) {
-            address = piece.substr(open + 1, close - open - 1);
-        } else if (open != std::string_view::npos && piece.find('>') != std::string_view::npos) {
-            continue;  // a '>' only before the '<': no address can be told from it
-        } else {
-            address = Trim(piece, " \t\r\n\f\v");
-        }
-        if (address.empty()) continue;
-        std::fprintf(recipientList, "%.*s\n", static_cast<int>(address.size()), address.data());
-        ++written;
-    }
-    return written;
 }
 
 bool IsRecipientHeader(std::string_view name) {

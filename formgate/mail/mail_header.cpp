@@ -4,6 +4,17 @@
 #include "formgate/request/cgi_request.h"
 #include "platform/text_limit.h"
 
+namespace {
+
+// The sender's separators: those of every address list, and each control character, which ends
+// the address as a blank does, so no parameter can follow it into MAIL FROM.
+constexpr char kSenderSeparatorBytes[] =
+    "\r\n ,;^\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19"
+    "\x1A\x1B\x1C\x1D\x1E\x1F\x7F";
+constexpr std::string_view kSenderSeparators(kSenderSeparatorBytes, sizeof kSenderSeparatorBytes);  // and NUL
+
+}  // namespace
+
 std::string ComposeRecipientLine(std::string_view recipients) {
     std::string line(kRecipientLinePrefix);
     const char* separator = "";
@@ -19,7 +30,7 @@ std::string ComposeMailHeader(const CgiRequest& request, std::string_view sender
                               std::string_view recipientName, std::string_view subjectName) {
     std::string from = "From: ";
     const std::string sender = request.GetFormValue(senderName);
-    const auto senderItems = SplitItems(sender, kAddressSeparators);
+    const auto senderItems = SplitItems(sender, kSenderSeparators);
     if (!senderItems.empty()) {
         from += senderItems.front();
     }

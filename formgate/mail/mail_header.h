@@ -1,5 +1,5 @@
 // The three header lines of the outgoing mail, built from form variables: the first address of
-// the sender, every address of the recipient variable joined by ", ", and the subject with its
+// the sender (a control character ends it, as a blank does), every address of the recipient variable joined by ", ", and the subject with its
 // line breaks turned into blanks. Each line holds at most kMaxHeaderLine characters; no value can
 // add a header line.
 #pragma once
@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "formgate/mail/smtp_command.h"
+
 class CgiRequest;
 
-inline constexpr std::size_t kMaxHeaderLine = 1999;
+inline constexpr std::size_t kMaxHeaderLine = kMaxLineText;
 
 // The characters that separate addresses in the sender and recipient variables.
 inline constexpr std::string_view kAddressSeparators = "\r\n ,;^";

@@ -1,6 +1,8 @@
-// The message itself, streamed after DATA: the header's lines (BCC left out), with the MIME
-// flag a multipart/mixed body with the boundary "divider", the body file's lines dot-stuffed,
-// each attachment as a Base64 part, then the end-of-data mark. Of the body nothing beyond a line is held.
+// The message itself, streamed after DATA: the header's lines (BCC left out), each whole with its
+// CR LF whatever its length; with the MIME flag a multipart/mixed body with the boundary "divider"
+// (a longer one found in no line when a body line begins with "--divider"), the body file's lines
+// dot-stuffed, each attachment as a Base64 part, then the end-of-data mark. Of the body nothing
+// beyond a piece of a line is held.
 #pragma once
 
 #include <span>

@@ -1,14 +1,18 @@
 #include "formgate/mail/pgp_encryption.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "formgate/base/html_escape.h"
+#include "formgate/base/log_file.h"
 #include "formgate/mail/mail_timing.h"
 #include "formgate/mail/send_files.h"
+#include "platform/ascii.h"
 #include "platform/child_process.h"
 #include "platform/directories.h"
+#include "platform/temp_file.h"
 #include "platform/tone.h"
 
 namespace {
@@ -35,12 +39,30 @@ std::string ExecutablePath(const std::string& program) {
     return platform::CurrentDirectory() + "/" + program;
 }
 
+[[noreturn]] void RefuseTarget(const std::string& program, std::string_view target, int error,
+                               std::initializer_list<std::string> files) {
+    platform::SoundTone(2600, 1000);
+    std::string command = program + " -feat " + std::string(target);
+    char number[32];
+    std::snprintf(number, sizeof number, "%d", error);
+    // The target is the form's own text: escaped so the page cannot carry its markup, nor the
+    // log entry a line of its own.
+    AbandonSend("Error Number (" + std::string(number) + ") (" + EscapeHtml(platform::ShowControls(command)) + ")",
+                files);
+}
+
 }  // namespace
 
 int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view target, const std::string& pgpDirectory,
                 std::chrono::milliseconds pollStep) {
-    std::string outputPath = CreateSendTempFile(job);
     std::string program = pgpDirectory + kPgpProgram;
+    if (!target.empty() && (target.front() == '-' || target.front() == '+')) {
+        // The program would read it as one of its options (an output file, a configuration).
+        WriteLog(job, kLogFailure, "PGP target refused, it would be read as an option: %s\n",
+                 std::string(target).c_str());
+        RefuseTarget(program, target, EINVAL, {bodyPath});
+    }
+    std::string outputPath = CreateSendTempFile(job);
     bool started = false;
     int error = 0;
     {
@@ -63,16 +85,8 @@ int EncryptBody(const MailJob& job, std::string& bodyPath, std::string_view targ
         started = error == 0;
         if (started && !child.WaitUntil(std::chrono::steady_clock::now() + pollStep * kPgpPollSteps)) child.Stop();
     }
-    if (!started) {
-        platform::SoundTone(2600, 1000);
-        std::string command = program + " -feat " + std::string(target);
-        char number[32];
-        std::snprintf(number, sizeof number, "%d", error);
-        // The target is the form's own text: escaped so the page cannot carry its markup.
-        AbandonSend("Error Number (" + std::string(number) + ") (" + EscapeHtml(command) + ")",
-                    {bodyPath, outputPath});
-    }
-    std::remove(bodyPath.c_str());
+    if (!started) RefuseTarget(program, target, error, {bodyPath, outputPath});
+    platform::RemoveTempFile(bodyPath);
     bodyPath = outputPath;
     return 1;
 }

@@ -1,7 +1,9 @@
 // Encrypts a message body with the PGP program: `pgp` in the PGP directory, started directly
 // (never through a shell) with exactly the arguments "-feat" and the target, the body on its
 // standard input, a new temporary file as its output, its errors appended to PGP.LOG in the
-// current directory, and the PGP directory as its current directory. A fault ends the request.
+// current directory, and the PGP directory as its current directory. A fault ends the request; so
+// does a target that begins with '-' or '+', which the program would take for an option: it is
+// refused with a log entry before anything is started.
 #pragma once
 
 #include <chrono>

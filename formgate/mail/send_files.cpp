@@ -1,7 +1,5 @@
 #include "formgate/mail/send_files.h"
 
-#include <cstdio>
-
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
@@ -16,6 +14,6 @@ std::string CreateSendTempFile(const MailJob& job) {
 }
 
 void AbandonSend(std::string_view message, std::initializer_list<std::string> files) {
-    for (const std::string& file : files) std::remove(file.c_str());
+    for (const std::string& file : files) platform::RemoveTempFile(file);
     FailRequest(message);
 }

@@ -1,5 +1,7 @@
 #include "formgate/mail/send_form_mail.h"
 
+#include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 
 #include "formgate/base/log_file.h"
@@ -15,14 +17,58 @@
 #include "formgate/request/settings.h"
 #include "formgate/template/pending_attachment.h"
 
+namespace {
+
+// Text written through a FILE into memory, up to a limit; what would pass it is only counted.
+struct BoundedText {
+    std::string text;
+    std::size_t limit = 0;
+    bool passed = false;
+};
+
+ssize_t WriteBounded(void* cookie, const char* bytes, std::size_t size) {
+    auto& out = *static_cast<BoundedText*>(cookie);
+    if (out.passed || size > out.limit - out.text.size()) {
+        out.passed = true;
+    } else {
+        out.text.append(bytes, size);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+// The body listing, or false when it would pass the limit; never more than the limit is held.
+bool ListBody(const CgiRequest& request, long long limit, std::string& body) {
+    BoundedText out;
+    out.limit = static_cast<std::size_t>(limit);
+    cookie_io_functions_t functions{};
+    functions.write = WriteBounded;
+    std::FILE* file = fopencookie(&out, "w", functions);
+    if (file == nullptr) return false;
+    ListFormFields(request, file, kMailBodyLineFormat);
+    std::fclose(file);
+    body = std::move(out.text);
+    return !out.passed;
+}
+
+[[noreturn]] void RefuseSize(const MailJob& job, const char* what, long long limit,
+                             std::initializer_list<std::string> files) {
+    WriteLog(job, kLogFailure, "The %s would pass MaxMailBytes (%lld bytes); nothing was sent.\n", what, limit);
+    AbandonSend(kTooMuchDataMessage, files);
+}
+
+}  // namespace
+
 int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing) {
     if (request.HasFormValue("DISABLE_MAIL")) return 0;
+    const long long limit = MailByteLimit(settings);
+    std::string listing;
+    if (!ListBody(request, limit, listing)) RefuseSize(job, "mail body", limit, {});
     std::string bodyPath = CreateSendTempFile(job);
     {
         UniqueFile body = OpenFile(bodyPath, "w");
         // Going on would answer "Form Sent Successfully" for a mail that was never sent.
         if (!body) AbandonSend("Could Not Open Message File (1)!", {bodyPath});
-        ListFormFields(request, body.get(), kMailBodyLineFormat);
+        std::fwrite(listing.data(), 1, listing.size(), body.get());
     }
     std::string header = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
     std::vector<AttachmentEntry> uploads;
@@ -33,7 +79,14 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
                         std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
                         const MailTiming& timing) {
-    if (!pgpTarget.empty()) EncryptBody(job, bodyPath, pgpTarget, settings.pgpDirectory, timing.pgpPollStep);
+    if (!pgpTarget.empty()) {
+        EncryptBody(job, bodyPath, pgpTarget, settings.pgpDirectory, timing.pgpPollStep);
+        const long long limit = MailByteLimit(settings);
+        struct stat encrypted {};
+        if (stat(bodyPath.c_str(), &encrypted) == 0 && encrypted.st_size > limit) {
+            RefuseSize(job, "encrypted mail body", limit, {bodyPath});
+        }
+    }
     std::string headerPath = CreateSendTempFile(job);
     if (UniqueFile header = OpenFile(headerPath, "w")) {
         std::fwrite(headerText.data(), 1, headerText.size(), header.get());

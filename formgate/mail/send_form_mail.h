@@ -1,7 +1,9 @@
 // The send step of a request: the form's data fields become the body file, the composed header
 // the header file, the body is encrypted when the form names a PGP_TARGET, and the SMTP worker
-// delivers the message with the form's uploaded files attached in form order. Every temporary file of the send is gone afterwards; a failed send ends
-// the request with the failure page (RequestEnd).
+// delivers the message with the form's uploaded files attached in form order. Every temporary
+// file of the send is gone afterwards; a failed send ends the request with the failure page
+// (RequestEnd). A body that would pass MaxMailBytes is refused before any file is written for it;
+// an encrypted body that passes it is removed unsent.
 #pragma once
 
 #include <span>
@@ -18,6 +20,8 @@ struct Settings;
 // The time limit the send step gives the worker (about 150 s of waiting).
 inline constexpr int kSendLimitSeconds = 60;
 inline constexpr int kSendConnectLimitSeconds = 30;
+
+inline constexpr const char* kTooMuchDataMessage = "The form holds more data than this site accepts.";
 
 // 0 when DISABLE_MAIL switched the send off, else 1.
 int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing = {});

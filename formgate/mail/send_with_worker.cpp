@@ -7,6 +7,7 @@
 #include "formgate/mail/smtp_session.h"
 #include "formgate/mail/worker_exit.h"
 #include "platform/stop_signal.h"
+#include "platform/temp_file.h"
 #include "platform/worker_thread.h"
 
 namespace {
@@ -16,7 +17,8 @@ int RunWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int li
               const MailTiming& timing) {
     platform::StopSignal stop;
     platform::WorkerThread worker;
-    auto deadline = std::chrono::steady_clock::now() + timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+    auto wait = timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+    auto deadline = std::chrono::steady_clock::now() + wait;
     if (!worker.Start([&] { return DeliverMessage(job, attachments, stop, timing); })) {
         WriteLog(job, kLogFailure, "Could not start the mail worker thread.\n");
         return kWorkerFailed;
@@ -24,6 +26,8 @@ int RunWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int li
     if (worker.WaitUntil(deadline)) return worker.ExitCode();
     stop.Request();
     worker.Join();
+    WriteLog(job, kLogFailure, "The mail server did not finish within %lld seconds; the send was stopped.\n",
+             static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
     return kWorkerStopped;
 }
 
@@ -33,8 +37,8 @@ int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, i
                    const MailTiming& timing) {
     bool listMadeHere = job.recipientListFile.empty();
     int result = RunWorker(job, attachments, limitSeconds, timing);
-    std::remove(job.headerFile.c_str());
-    std::remove(job.bodyFile.c_str());
-    if (listMadeHere && !job.recipientListFile.empty()) std::remove(job.recipientListFile.c_str());
+    platform::RemoveTempFile(job.headerFile);
+    platform::RemoveTempFile(job.bodyFile);
+    if (listMadeHere && !job.recipientListFile.empty()) platform::RemoveTempFile(job.recipientListFile);
     return result;
 }

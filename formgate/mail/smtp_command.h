@@ -1,5 +1,7 @@
-// What the worker sends: every text goes out with each LF as CR LF and every CR left out, so a
-// line end on the wire is always CR LF and no text can end a line early with a lone CR.
+// What the worker sends, and the one owner of the mail path's line limits: every text goes out
+// with each LF as CR LF and every CR left out, so a line end on the wire is always CR LF and no
+// text can end a line early with a lone CR. The compose, read and send limits of the mail path
+// all derive from kMaxLineText; their files tie them to it with static_assert.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +9,12 @@
 
 class SmtpConnection;
 
-inline constexpr std::size_t kMaxCommand = 1999;
+// The longest piece of a text line that the mail path composes, reads from its files or sends in
+// one command. Longer lines are read and sent in pieces of this size and stay one line.
+inline constexpr std::size_t kMaxLineText = 1999;
+
+// SendCommand's limit: a whole piece of a line fits.
+inline constexpr std::size_t kMaxCommand = kMaxLineText;
 
 // Sends text with its line ends made CR LF.
 void SendText(SmtpConnection& connection, std::string_view text);

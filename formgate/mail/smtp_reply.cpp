@@ -33,10 +33,22 @@ std::string ReadReplyLine(const MailJob& job, SmtpConnection& connection) {
 }  // namespace
 
 int ReadReply(const MailJob& job, SmtpConnection& connection) {
+    std::string lastLine;
+    return ReadReply(job, connection, lastLine);
+}
+
+int ReadReply(const MailJob& job, SmtpConnection& connection, std::string& lastLine) {
     std::string line;
     do {
         line = ReadReplyLine(job, connection);
         WriteLog(job, kLogDetail, "MS - %s", line.c_str());
     } while (line.size() >= 4 && line[3] == '-');
-    return !line.empty() && (line[0] == '2' || line[0] == '3') ? 1 : 0;
+    bool positive = !line.empty() && (line[0] == '2' || line[0] == '3');
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lastLine = std::move(line);
+    return positive ? 1 : 0;
+}
+
+int LogServerReply(const MailJob& job, const std::string& lastLine) {
+    return WriteLog(job, kLogFailure, "Server reply: %s\n", lastLine.c_str());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct MailJob;
 class SmtpConnection;
@@ -13,3 +14,10 @@ inline constexpr std::size_t kMaxReplyLine = 2999;
 // 1 when the reply's last line begins with '2' or '3', else 0. A receive error ends the worker
 // with exit code 3; a stop request ends it with exit code 5.
 int ReadReply(const MailJob& job, SmtpConnection& connection);
+
+// The same, keeping the reply's last line (without its line end) in `lastLine`.
+int ReadReply(const MailJob& job, SmtpConnection& connection, std::string& lastLine);
+
+// After the failure entry of a refused command: level 1 "Server reply: <last line>", so the log
+// says why (a 530 asking for STARTTLS is no fault of the sender). Always 1.
+int LogServerReply(const MailJob& job, const std::string& lastLine);

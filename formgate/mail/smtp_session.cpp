@@ -7,6 +7,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/address.h"
 #include "formgate/mail/envelope.h"
 #include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
@@ -15,9 +16,9 @@
 #include "formgate/mail/socket_connection.h"
 #include "formgate/mail/worker_exit.h"
 
-namespace {
+static_assert(kMaxRecipientLine + sizeof "RCPT TO: <>\r\n" - 1 <= kMaxCommand, "a recipient goes out whole");
 
-constexpr std::size_t kMaxRecipientLine = 999;
+namespace {
 
 platform::Ipv4Address ServerAddress(const MailJob& job, const std::string& host) {
     platform::Ipv4Address address;
@@ -40,20 +41,6 @@ platform::ConnectState AwaitConnect(const MailJob& job, SocketConnection& connec
     }
     socket.SetLastError(ETIMEDOUT);
     return platform::ConnectState::kFailed;
-}
-
-// The address of a recipient list line: its first token with an at sign, else its last token.
-bool RecipientOfLine(std::string_view line, std::string& recipient) {
-    Tokenizer tokens(line, "\n\r<>\": ");
-    std::string_view token;
-    bool any = false;
-    while (tokens.Next(token)) {
-        bool hasAt = token.find('@') != std::string_view::npos;
-        if (!any || hasAt) recipient = token;
-        if (hasAt) return true;
-        any = true;
-    }
-    return any;
 }
 
 }  // namespace
@@ -94,8 +81,10 @@ int ConnectToServer(const MailJob& job, SocketConnection& connection, std::chron
     WriteLog(job, kLogProgress, "Connected!\n");
     ShowStatus(job, "Connected to Server (%s:%d)!", host.c_str(), port);
 
-    if (!ReadReply(job, connection)) {
+    std::string reply;
+    if (!ReadReply(job, connection, reply)) {
         WriteLog(job, kLogFailure, "Mail Server Not Accepting Messages.");
+        LogServerReply(job, reply);
         EndWorker(kWorkerFailed);
     }
     WriteLog(job, kLogProgress, "Sending: HELO %s\n", job.heloName.c_str());
@@ -108,12 +97,14 @@ int SendSender(const MailJob& job, std::string_view sender, SmtpConnection& conn
     std::string text(sender);
     SendCommand(connection, "MAIL FROM: <%s>\r\n", text.c_str());
     WriteLog(job, kLogProgress, "From: <%s>...\n", text.c_str());
-    if (ReadReply(job, connection)) {
+    std::string reply;
+    if (ReadReply(job, connection, reply)) {
         WriteLog(job, kLogProgress, "Success!\n");
         return 1;
     }
     WriteLog(job, kLogProgress, "Error!\n");
     WriteLog(job, kLogFailure, "Error sending mail from user [%s]\n", text.c_str());
+    LogServerReply(job, reply);
     EndWorker(kWorkerSenderRefused);
 }
 
@@ -125,18 +116,20 @@ int SendRecipients(const MailJob& job, SmtpConnection& connection) {
     std::string line;
     std::string recipient;
     while (ReadLinePiece(list.get(), kMaxRecipientLine, line)) {
-        if (!RecipientOfLine(line, recipient)) continue;
+        if (!RecipientOfListLine(line, recipient)) continue;
         SendCommand(connection, "RCPT TO: <%s>\r\n", recipient.c_str());
         WriteLog(job, kLogProgress, "To: <%s>...\n", recipient.c_str());
         ++named;
         if (job.recipientCounter != nullptr) *job.recipientCounter = std::to_string(named);
         ShowStatus(job, "Sending to: [%s]", recipient.c_str());
-        if (ReadReply(job, connection)) {
+        std::string reply;
+        if (ReadReply(job, connection, reply)) {
             ++accepted;
             WriteLog(job, kLogProgress, "Success!\n");
         } else {
             WriteLog(job, kLogProgress, "Error!\n");
             WriteLog(job, kLogFailure, "Error sending mail to user [%s]\n", recipient.c_str());
+            LogServerReply(job, reply);
         }
     }
     return accepted;

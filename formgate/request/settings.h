@@ -14,6 +14,7 @@ inline constexpr const char* kDefaultTemplateDirectory = "./Harlon/Templates/";
 inline constexpr const char* kDefaultLogFile = "HARLON.LOG";
 inline constexpr const char* kDefaultSender = "formgate@localhost";
 inline constexpr const char* kDefaultSmtpHost = "mail";
+inline constexpr int kDefaultMaxMailBytes = 4194304;
 
 // Each text at most kMaxPath characters.
 struct Settings {
@@ -27,11 +28,18 @@ struct Settings {
     std::string allowedReferrers;
     std::string defaultRecipient;
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
+    int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
+    std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
     int maxUploadBytes = 0;         // per uploaded file
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
     std::string uploadTypes;        // allowed file name extensions; empty: any
 };
+
+// MaxMailBytes as a limit: a value below 1 counts as the default.
+inline long long MailByteLimit(const Settings& settings) {
+    return settings.maxMailBytes > 0 ? settings.maxMailBytes : kDefaultMaxMailBytes;
+}
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
 // number is the decimal integer at the start of the value); a key with neither is read by its
@@ -64,6 +72,10 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
      &Settings::allowedRecipients},
     {"ReceiptNumber", "1", "the next receipt number; formgate advances it"},
+    {"MaxMailBytes", "4194304", "the largest mail body sent; a larger form gets a failure page", nullptr,
+     &Settings::maxMailBytes},
+    {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
+     &Settings::debugVariables},
     {"MaxUploadBytes", "10485760", "largest file a multipart form may upload, in bytes", nullptr,
      &Settings::maxUploadBytes},
     {"MaxUploads", "5", "most files one multipart form may upload", nullptr, &Settings::maxUploads},

@@ -1,8 +1,8 @@
 #include "formgate/request/uploaded_files.h"
 
-#include <cstdio>
+#include "platform/temp_file.h"
 
 void UploadedFiles::RemoveAll() {
-    for (const UploadedFile& file : files_) std::remove(file.path.c_str());
+    for (const UploadedFile& file : files_) platform::RemoveTempFile(file.path);
     files_.clear();
 }

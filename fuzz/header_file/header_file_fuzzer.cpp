@@ -1,12 +1,16 @@
-// Feeds an arbitrary header file to the header file reader and line parser and each value to the address list
-// writer, as the envelope step does, with both files held in memory.
+// Feeds an arbitrary header file to the header file reader and line parser and each value to the
+// address list writer, as the envelope step does, with both files held in memory; and the same
+// bytes as a form's RECIPIENT to the allow-list, which must allow every RCPT TO address of a value
+// it allows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "formgate/mail/address.h"
 #include "formgate/mail/header_file.h"
+#include "formgate/mail/mail_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -21,6 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!ParseHeaderLine(piece, name, value)) continue;
             if (name.empty()) __builtin_trap();
             if (IsRecipientHeader(name)) WriteAddressList(list, value);
+        }
+    }
+    static const RecipientAllowList allowList("", "@y.org b@x.org");
+    if (RecipientsAllowed(allowList, bytes)) {
+        std::string name;
+        std::string value;
+        if (ParseHeaderLine(ComposeRecipientLine(bytes), name, value)) {
+            for (const std::string& address : EnvelopeRecipients(value)) {
+                if (!allowList.Allows(address)) __builtin_trap();
+            }
         }
     }
     if (header != nullptr) std::fclose(header);

@@ -36,7 +36,7 @@ MailJob JobLoggingTo(const std::string& path, int level) {
     return job;
 }
 
-TEST(WriteLog, EntryFormatAndNoLineEndAdded) {
+TEST(WriteLog, EntryFormatAndALineEndWhereTheMessageHasNone) {
     fgtest::TempDir dir;
     MailJob job = JobLoggingTo(dir / "f.log", 15);
     WriteLog(job, 1, "Cannot open Header File.");
@@ -45,7 +45,7 @@ TEST(WriteLog, EntryFormatAndNoLineEndAdded) {
     std::snprintf(pid, sizeof pid, "%05d", static_cast<int>(getpid()));
     std::string stamp = R"(\[\d\d/\d\d/\d\d\|\d\d:\d\d:\d\d\|)" + std::string(pid) + R"(\] )";
     EXPECT_TRUE(std::regex_match(fgtest::ReadFile(dir / "f.log"),
-                                 std::regex(stamp + "Cannot open Header File\\." + stamp + "value 7 x\n")))
+                                 std::regex(stamp + "Cannot open Header File\\.\n" + stamp + "value 7 x\n")))
         << fgtest::ReadFile(dir / "f.log");
 }
 
@@ -60,7 +60,8 @@ TEST(WriteLog, MessageIsCutTo1999Characters) {
     fgtest::TempDir dir;
     WriteLog(JobLoggingTo(dir / "f.log", 1), 1, "%s", std::string(5000, 'm').c_str());
     std::string log = fgtest::ReadFile(dir / "f.log");
-    EXPECT_EQ(log.size() - log.find("] ") - 2, kMaxLogMessage);
+    EXPECT_EQ(log.size() - log.find("] ") - 2, kMaxLogMessage + 1);
+    EXPECT_TRUE(log.ends_with("m\n")) << "the cut message still ends its line";
 }
 
 TEST(WriteLog, UnopenableFileSoundsATone) {

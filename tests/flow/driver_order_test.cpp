@@ -1,5 +1,5 @@
 // The order of the driver's steps as seen from outside: configuration runs before any check, and
-// debug mode ends the run before the referrer check.
+// debug mode comes only after the referrer check has let the request through.
 #include <gtest/gtest.h>
 
 #include "tests/flow/cgi_run.h"
@@ -17,7 +17,8 @@ TEST(DriverOrder, ReceiptCounterAdvancesBeforeTheReferrerCheck) {
     } cases[] = {
         {"refused referrer", "RECEIPT_NUMBER=1&DISABLE_MAIL=1",
          "This request was submitted from a Form with Insufficent Permissions."},
-        {"debug mode before the referrer check", "RECEIPT_NUMBER=1&DEBUG_VARIABLES=1", "\t[RECEIPT_NUMBER] = 5\n"},
+        {"debug mode is refused like any request", "RECEIPT_NUMBER=1&DEBUG_VARIABLES=1",
+         "This request was submitted from a Form with Insufficent Permissions."},
     };
     for (const Case& c : cases) {
         fgtest::TempDir dir;

@@ -49,15 +49,15 @@ TEST(ParseHeaderLine, SplitsNameAndValueAndPassesOverNamelessLines) {
     std::string path = t.WriteTempFile("h", "  :From: x\n\nSubject:   a: b\r\nX-Empty:\nLong: " + longValue + "\n");
     std::vector<std::pair<std::string, std::string>> lines;
     std::string name, value;
-    for (const std::string& piece : ReadHeaderFile(path).pieces) {
-        if (ParseHeaderLine(piece, name, value)) lines.emplace_back(name, value);
+    HeaderFile header = ReadHeaderFile(path);
+    for (std::size_t i = 0; i < header.pieces.size(); ++i) {
+        if (StartsLine(header, i) && ParseHeaderLine(header.pieces[i], name, value)) lines.emplace_back(name, value);
     }
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 4u) << "the rest of a long line is no line of its own";
     EXPECT_EQ(lines[0], std::make_pair(std::string("From"), std::string("x")));
     EXPECT_EQ(lines[1], std::make_pair(std::string("Subject"), std::string("a: b")));
     EXPECT_EQ(lines[2], std::make_pair(std::string("X-Empty"), std::string()));
-    EXPECT_EQ(lines[3].second.size(), kMaxHeaderFileLine - 6) << "a long line is cut at the line limit";
-    EXPECT_EQ(lines[4].first, std::string(2500 - (kMaxHeaderFileLine - 6), 'v')) << "its rest reads as a line";
+    EXPECT_EQ(lines[3].second.size(), kMaxHeaderFileLine - 6) << "a long line gives its first piece";
 }
 
 struct AddressCase {

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "tests/mail/form_site.h"
 #include "tests/mail/real_smtp_server.h"
 #include "tests/mail/refusing_port.h"
 #include "tests/support/file_io.h"
@@ -14,68 +15,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string UrlEncode(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '@' || c == '.') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += {'%', kHex[c >> 4], kHex[c & 15]};
-        }
-    }
-    return out;
-}
-
-// A run directory with QUILPT.ini for a server port and a PGP directory.
-class FormSite {
-public:
-    FormSite(int smtpPort, const std::string& pgpDirectory = "", const std::string& tempDirectory = "") {
-        fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(smtpPort) + "\nTEMP=" +
-                                                   (tempDirectory.empty() ? dir_.Path() : tempDirectory) +
-                                                   "\nLOGFILE=" + (dir_ / "formgate.log") +
-                                                   "\nLOG_LEVEL=15\nAllowedRecipients=@y.org\nPGP_Path=" +
-                                                   (pgpDirectory.empty() ? dir_ / "pgp" : pgpDirectory) + "\n");
-    }
-
-    fgtest::ProgramResult Post(const std::vector<std::pair<std::string, std::string>>& fields) const {
-        std::string body;
-        for (const auto& [name, value] : fields) body += (body.empty() ? "" : "&") + name + "=" + UrlEncode(value);
-        fgtest::ProgramRun run;
-        run.program = fgtest::BinPath("formgate");
-        run.environment = {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
-                           "CONTENT_LENGTH=" + std::to_string(body.size()), "PATH=/usr/bin:/bin"};
-        run.input = body;
-        run.workingDirectory = dir_.Path();
-        return fgtest::RunProgram(run);
-    }
-
-    std::vector<std::string> TempFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-            if (entry.path().extension() == ".TMP") names.push_back(entry.path().filename());
-        }
-        return names;
-    }
-
-    const fgtest::TempDir& Dir() const { return dir_; }
-
-private:
-    fgtest::TempDir dir_;
-};
-
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
-    }
-    return found;
-}
 
 TEST(FormDelivery, ASubmissionArrivesAsAWellFormedMail) {
     RealSmtpServer server;

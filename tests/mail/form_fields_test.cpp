@@ -32,7 +32,8 @@ TEST(ListFormFields, Table) {
         {"sort order with names as written", "&SORTORDER=name,+comments", "name:  Ann\ncomments:  Hi\n"},
         {"absent field in the sort order", "&sortorder=name,fax", "name:  Ann\nfax:  \n"},
         {"directive named by the sort order", "&sortorder=recipient", "recipient:  webmaster\n"},
-        {"repeated names in the sort order", "&sortorder=name+name", "name:  Ann\nname:  Ann\n"},
+        {"a repeated name is listed at its first place only", "&sortorder=name+phone+NAME+name",
+         "name:  Ann\nphone:  555\n"},
         {"empty sort order lists the whole map", "&sortorder=", wholeMap},
         {"separators only list nothing", "&sortorder=,+,", ""},
         {"layout directives are left out", "&subject=x&Bgcolor=red&textcolor=1&bgimage=2&linkback=3&linkbacktext=4"

@@ -48,6 +48,25 @@ TEST(SendMessageData, MimeMessageLineByLine) {
     EXPECT_NE(t.Log().find("Message Body Sent.\n"), std::string::npos);
 }
 
+TEST(SendMessageData, EveryHeaderLineEndsInCrLfWhateverItsLength) {
+    // Around the line limits: the wire's 998, the compose and read limit of 1,999 (the line
+    // "Subject: " + 1,990 characters is exactly that long), and beyond one piece.
+    for (std::size_t length : {990u, 998u, 999u, 1989u, 1990u, 1991u, 1998u, 1999u, 2000u, 2500u, 2999u, 3000u}) {
+        for (const char* lineEnd : {"\n", "\r\n"}) {
+            MailTestJob t;
+            const std::string value = std::string(length - 1, 'v') + "w";
+            const std::string header = "Subject: " + value + lineEnd + "BCC: " + value + lineEnd + "To: b@x" + lineEnd +
+                                       "X-Long:" + value + lineEnd;
+            std::string wire = MessageOnWire(t, header, "NAME:  Ann\n");
+            EXPECT_TRUE(wire.starts_with("DATA\r\nMIME-Version: 1.0\r\nSubject: " + value + "\r\nTo: b@x\r\nX-Long: " +
+                                         value + "\r\nContent-Type: multipart/mixed; boundary=\"divider\"\r\n\r\n"))
+                << length << (lineEnd[0] == '\r' ? " CR LF" : " LF") << "\n" << wire.substr(0, 60) << "..."
+                << wire.substr(std::min(wire.size(), length + 20), 120);
+            EXPECT_EQ(wire.find(value, wire.find("To: b@x")), wire.find("X-Long: ") + 8) << "the BCC line stays out";
+        }
+    }
+}
+
 struct BodyCase {
     const char* title;
     std::string body;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -64,4 +65,8 @@ std::vector<std::string> RealSmtpServer::Summary(int number) const {
     std::istringstream in(result.output);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+std::string RealSmtpServer::Content(int number) const {
+    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".eml"));
 }

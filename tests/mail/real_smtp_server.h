@@ -20,6 +20,8 @@ public:
     int MessageCount() const;
     // "name=value" lines of message `number` (from 1) as parse_message.py reports them.
     std::vector<std::string> Summary(int number) const;
+    // The bytes of message `number` as the server received them after DATA.
+    std::string Content(int number) const;
 
 private:
     fgtest::TempDir dir_;

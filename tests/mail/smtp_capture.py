@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A real SMTP server for the mail tests: accepts every message on 127.0.0.1 and stores each one
-as a JSON file (envelope sender, recipients, content) in the directory given. Prints its port on
+as a JSON file (envelope sender, recipients, content) and its bytes as received (.eml) in the
+directory given. Prints its port on
 standard output once it listens and runs until it is killed."""
 import json
 import os
@@ -25,6 +26,8 @@ class Store:
             "content": envelope.original_content.decode("latin-1"),
         }
         path = os.path.join(self.directory, "message%d.json" % self.count)
+        with open(os.path.join(self.directory, "message%d.eml" % self.count), "wb") as raw:
+            raw.write(envelope.original_content)
         with open(path + ".part", "w") as out:
             json.dump(record, out)
         os.rename(path + ".part", path)

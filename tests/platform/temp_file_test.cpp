@@ -19,7 +19,7 @@ TEST(CreateTempFile, UniqueEmptyPrivateFilesFromAPrefix) {
         std::string error;
         std::string path = platform::CreateTempFile(dir.Path(), "WEB", error);
         ASSERT_FALSE(path.empty()) << error;
-        EXPECT_TRUE(std::regex_match(path, std::regex(dir.Path() + "/WEB[0-9A-F]{1,4}\\.TMP"))) << path;
+        EXPECT_TRUE(std::regex_match(path, std::regex(dir.Path() + "/WEB[0-9A-F]{16}\\.TMP"))) << path;
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
         EXPECT_EQ(info.st_size, 0);
