@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
+#include "tests/mail/form_site.h"
 #include "tests/mail/real_smtp_server.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
@@ -40,46 +46,11 @@ std::string Sha256(const std::string& bytes) {
     return fgtest::RunProgram(run).output.substr(0, 64);
 }
 
-// A site whose QUILPT.ini points at the server; `extraIni` adds [Quillpost] lines.
-class UploadSite {
-public:
-    UploadSite(int smtpPort, const std::string& extraIni = "") {
-        fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(smtpPort) +
-                                                   "\nTEMP=" + dir_.Path() + "\nLOGFILE=" + (dir_ / "formgate.log") +
-                                                   "\nLOG_LEVEL=15\nAllowedRecipients=@y.org\n" + extraIni);
-    }
-
-    fgtest::ProgramResult Post(const std::string& body, const std::string& contentType) const {
-        fgtest::ProgramRun run;
-        run.program = fgtest::BinPath("formgate");
-        run.environment = {"REQUEST_METHOD=POST", "CONTENT_TYPE=" + contentType,
-                           "CONTENT_LENGTH=" + std::to_string(body.size()), "PATH=/usr/bin:/bin"};
-        run.input = body;
-        run.workingDirectory = dir_.Path();
-        return fgtest::RunProgram(run);
-    }
-
-    fgtest::ProgramResult Post(const std::string& body) const {
-        return Post(body, std::string("multipart/form-data; boundary=") + kBoundary);
-    }
-
-    std::size_t TempFiles() const {
-        return static_cast<std::size_t>(std::count_if(std::filesystem::directory_iterator(dir_.Path()), {},
-                                                      [](const auto& e) { return e.path().extension() == ".TMP"; }));
-    }
-
-    std::string Log() const { return fgtest::ReadFile(dir_ / "formgate.log"); }
-
-private:
-    fgtest::TempDir dir_;
-};
-
-std::vector<std::string> WithPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-        if (line.starts_with(prefix)) found.push_back(line.substr(prefix.size()));
-    }
-    return found;
+fgtest::ProgramResult PostUpload(const FormSite& site, const std::string& body,
+                                 const std::string& contentType = std::string("multipart/form-data; boundary=") +
+                                                                  kBoundary) {
+    // A later CONTENT_TYPE replaces the site's URL-encoded one, as in the request's environment map.
+    return fgtest::RunProgram(site.PostRun(body, {"CONTENT_TYPE=" + contentType}));
 }
 
 struct Attachment {
@@ -137,8 +108,8 @@ TEST(UploadDelivery, MultipartBodiesGiveTheirFieldsAndTheExactFileBytes) {
     };
     for (const BodyCase& c : cases) {
         RealSmtpServer server;
-        UploadSite site(server.Port());
-        fgtest::ProgramResult result = site.Post(c.body, c.contentType);
+        FormSite site(server.Port());
+        fgtest::ProgramResult result = PostUpload(site, c.body, c.contentType);
         ASSERT_EQ(server.MessageCount(), 1) << c.title << "\n" << result.output << site.Log();
         EXPECT_NE(result.output.find("Form Sent Successfully"), std::string::npos) << c.title;
         std::vector<std::string> mail = server.Summary(1);
@@ -157,7 +128,7 @@ TEST(UploadDelivery, MultipartBodiesGiveTheirFieldsAndTheExactFileBytes) {
             EXPECT_EQ(WithPrefix(mail, part + "sha256=").front(), Sha256(c.attachments[i].bytes)) << c.title;
             EXPECT_EQ(WithPrefix(mail, part + "content_type=").front(), "application/octet-stream") << c.title;
         }
-        EXPECT_EQ(site.TempFiles(), 0u) << c.title;
+        EXPECT_TRUE(site.TempFiles().empty()) << c.title;
     }
 }
 
@@ -188,26 +159,67 @@ TEST(UploadDelivery, RefusedBodiesSendNothingAndLeaveNoFile) {
     };
     for (const Case& c : cases) {
         RealSmtpServer server;
-        UploadSite site(server.Port(), c.extraIni);
+        FormSite site(server.Port(), "", "", c.extraIni);
         const std::string contentType = std::string(c.title).starts_with("no boundary")
                                             ? "multipart/form-data"
                                             : std::string("multipart/form-data; boundary=") + kBoundary;
-        fgtest::ProgramResult result = site.Post(c.body, contentType);
+        fgtest::ProgramResult result = PostUpload(site, c.body, contentType);
         EXPECT_TRUE(result.output.starts_with(c.status)) << c.title << "\n" << result.output;
         EXPECT_NE(result.output.find("<H1>Form Was Not Processed</H1><P>\n" + std::string(c.message)), std::string::npos)
             << c.title << "\n" << result.output;
         EXPECT_NE(site.Log().find(std::string("Quillpost Failed: ") + c.message), std::string::npos) << c.title;
         EXPECT_EQ(server.MessageCount(), 0) << c.title;
-        EXPECT_EQ(site.TempFiles(), 0u) << c.title;
+        EXPECT_TRUE(site.TempFiles().empty()) << c.title;
     }
 }
 
 TEST(UploadDelivery, AFileFieldShowsItsNameOnTheResultPage) {
     RealSmtpServer server;
-    UploadSite site(server.Port());
-    fgtest::ProgramResult result = site.Post(Head() + FilePart("cv", "my<cv>.pdf", "secret bytes") + End());
+    FormSite site(server.Port());
+    fgtest::ProgramResult result = PostUpload(site, Head() + FilePart("cv", "my<cv>.pdf", "secret bytes") + End());
     EXPECT_NE(result.output.find("<B>CV</B></TD><TD>my&lt;cv&gt;.pdf</TD>"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("secret bytes"), std::string::npos);
+}
+
+// A web server that gives up on a slow upload ends formgate with a signal: the file it was
+// writing must go with it.
+TEST(UploadDelivery, ASignalDuringAnUploadLeavesNoFile) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        RealSmtpServer server;
+        FormSite site(server.Port());
+        const std::string start = Head() + FilePart("cv", "slow.pdf", std::string(100000, 'x'));
+        const std::string length = "CONTENT_LENGTH=" + std::to_string(start.size() + 1000000);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(input[0], 0);
+            close(input[0]);
+            close(input[1]);
+            if (chdir(site.Dir().Path().c_str()) != 0) _exit(127);
+            const std::string program = fgtest::BinPath("formgate");
+            const std::string contentType = std::string("CONTENT_TYPE=multipart/form-data; boundary=") + kBoundary;
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            char* envp[] = {const_cast<char*>("REQUEST_METHOD=POST"), const_cast<char*>(contentType.c_str()),
+                            const_cast<char*>(length.c_str()), nullptr};
+            execve(argv[0], argv, envp);
+            _exit(127);
+        }
+        close(input[0]);
+        ASSERT_EQ(write(input[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        for (int wait = 0; wait < 500 && site.TempFiles().empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(site.TempFiles().size(), 1u) << "the upload is under way";
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(input[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+        EXPECT_TRUE(site.TempFiles().empty()) << "signal " << signal;
+        EXPECT_EQ(server.MessageCount(), 0);
+    }
 }
 
 }  // namespace
