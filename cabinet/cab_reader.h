@@ -27,6 +27,11 @@ inline constexpr int32_t CABERR_TARGET_FILE = 8;
 inline constexpr int32_t CABERR_RESERVE_MISMATCH = 9;
 inline constexpr int32_t CABERR_WRONG_CABINET = 10;
 inline constexpr int32_t CABERR_USER_ABORT = 11;
+// Beyond the eleven above: a set that leads back to a cabinet already met (a cabinet naming itself,
+// or two naming each other), and a next cabinet's name that is not a plain file name (it has '/',
+// '\\' or is "..") and would lead out of the set's directory.
+inline constexpr int32_t CABERR_SET_LOOP = 12;
+inline constexpr int32_t CABERR_NEXT_NAME_REFUSED = 13;
 
 // The notification types given to CabNotifyFn.
 inline constexpr int32_t NOTIFY_CABINET_INFO = 0;
@@ -114,6 +119,17 @@ CabReader* CabReaderCreate(CabAllocFn alloc, CabFreeFn free, CabOpenFn open, Cab
 // be nullptr; flags is unused (pass 0). May be called several times on one reader.
 bool CabReaderExtract(CabReader* reader, const char* cabinetName, const char* cabinetPath, int32_t flags,
                       CabNotifyFn notify, CabBlockHookFn hook, void* user);
+
+// The set's next cabinet: the one that the cabinet the last walk started at names in its header,
+// "" at the end of the set (or before the first walk).
+const char* CabReaderNextCabinet(const CabReader* reader);
+
+// Walks the set's next cabinet (CabReaderNextCabinet) in the directory of the set's first cabinet,
+// as CabReaderExtract walks the first. It must carry the same setID and the next index: a lower
+// index gives CABERR_SET_LOOP, so a set that names a cabinet again ends instead of running on; a
+// name with a path in it gives CABERR_NEXT_NAME_REFUSED. Moving into a following cabinet for a
+// continued file applies the same two checks.
+bool CabReaderExtractNext(CabReader* reader, int32_t flags, CabNotifyFn notify, CabBlockHookFn hook, void* user);
 
 // Releases the codec, every buffer and open cabinet handle, and the reader itself. Always true.
 bool CabReaderDestroy(CabReader* reader);

@@ -27,27 +27,34 @@ using cabtool::Command;
 
 constexpr const char* kHelp =
     "usage: cabtool list CABINET\n"
-    "       cabtool extract CABINET [-d DIR] [-p] [-L] [-q] [-o] [PATTERN...]\n"
+    "       cabtool extract CABINET [-d DIR] [-p] [-L] [-i] [-q] [-o] [PATTERN...]\n"
     "       cabtool test CABINET [-q]\n"
     "\n"
-    "list     shows each entry's size, date, folder, compression and name.\n"
-    "extract  writes the files whose names match a PATTERN (shell-style; all files without one)\n"
-    "         below DIR (default the current directory), creating directories as needed and\n"
-    "         giving each file the date stored in the cabinet. Names use '/' for '\\'. A name that\n"
-    "         is absolute or has '..' parts is refused; the other files are still extracted.\n"
+    "list     shows each entry's size, date ('-' when the cabinet has none), folder, compression\n"
+    "         and name.\n"
+    "extract  writes the files whose names match a PATTERN (shell-style; a directory's name\n"
+    "         selects what is under it; all files without one) below DIR (default the current\n"
+    "         directory), creating directories as needed and giving each file the date stored in\n"
+    "         the cabinet. Names use '/' for '\\'. A name that is absolute or has '..' parts is\n"
+    "         refused, and so is a symbolic link anywhere below DIR; the other files are still\n"
+    "         extracted. Each file is written under a temporary name and renamed when it is whole.\n"
     "  -d DIR   target directory\n"
     "  -p       write the selected files to standard output instead\n"
     "  -L       lower-case the names\n"
+    "  -i       match the patterns without regard to letter case\n"
     "  -q       quiet: no file names, progress or summary\n"
     "  -o       overwrite existing files (otherwise they are reported and kept)\n"
     "test     decodes every file and checks checksums and sizes, writing nothing.\n"
     "\n"
-    "A file that continues into the next cabinet of a set is followed into it; the next cabinets\n"
-    "must be in the same directory as CABINET.\n"
+    "A file that continues into the next cabinet of a set is followed into it, and after each\n"
+    "cabinet the next one of the set is extracted; the next cabinets must be plain file names in\n"
+    "the same directory as CABINET, and a set that leads back to a cabinet already read is an error.\n"
+    "Control characters in names are shown as \\xHH.\n"
     "\n"
     "Exit status: 0 success; 1 a cabinet could not be read or decoded, or a file could not be\n"
-    "written completely; 2 wrong usage; 3 some selected files were not written (refused names,\n"
-    "existing files kept, files that could not be created or that begin in a previous cabinet).\n";
+    "written completely; 2 wrong usage; 3 some selected files were not written (refused names or\n"
+    "links, existing files kept, files that could not be created or that begin in a previous\n"
+    "cabinet) or a PATTERN matched no file.\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "cabtool: %s\n%s", problem.c_str(), kHelp);
@@ -88,6 +95,8 @@ int main(int argc, char** argv) {
             options.toStdout = true;
         } else if (extracting && arg == "-L") {
             options.lowercase = true;
+        } else if (extracting && arg == "-i") {
+            options.ignoreCase = true;
         } else if (extracting && arg == "-o") {
             options.overwrite = true;
         } else if (arg.size() > 1 && arg[0] == '-') {

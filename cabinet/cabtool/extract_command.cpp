@@ -1,9 +1,8 @@
 // The notify callback that makes the extraction's decisions: which files, where, what to do with
-// names that would leave the target directory or files that exist already.
+// names that would leave the target directory, links planted below it or files that exist already.
 #include "cabinet/cabtool/extract_command.h"
 
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,12 +10,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
-#include "cabinet/cabtool/dos_time.h"
-#include "cabinet/cabtool/error_text.h"
-#include "cabinet/cabtool/posix_host.h"
-#include "cabinet/cabtool/target_path.h"
+#include "cabinet/cab_error_text.h"
+#include "cabinet/cabtool/patterns.h"
+#include "cabinet/display_name.h"
+#include "cabinet/dos_time.h"
+#include "cabinet/posix/posix_host.h"
+#include "cabinet/posix/staged_file.h"
 
 namespace cabtool {
 
@@ -24,14 +26,15 @@ namespace {
 
 // Progress is shown for cabinets of at least this size when standard error is a terminal.
 constexpr off_t kProgressMinimum = 4 * 1024 * 1024;
+constexpr int32_t kRunAfterExtraction = 1;  // the size field of NOTIFY_CLOSE_FILE_INFO
 
 struct Session {
-    explicit Session(const Options& o) : options(o) {}
+    explicit Session(const Options& o) : options(o), patterns(o.patterns, o.ignoreCase) {}
     const Options& options;
+    Patterns patterns;
+    cabposix::TargetTree tree;
     std::string cabinetName;     // the cabinet being walked
     bool firstCabinet = true;    // the one the user named, not one reached by following the set
-    bool sawInfo = false;
-    std::string nextCabinet;     // named by the walked cabinet's header
     std::string currentFile;     // the file being written, for messages
     int32_t nextCabinetError = 0;
     bool noNextCabinet = false;
@@ -47,48 +50,52 @@ struct Session {
 // Warnings go to standard error even with -q, which only silences the names and the summary.
 void Warn(const std::string& message) { std::fprintf(stderr, "cabtool: %s\n", message.c_str()); }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return "'" + CabDisplayName(text) + "'"; }
 
-bool Selected(const Options& o, const std::string& path) {
-    if (o.patterns.empty()) return true;
-    for (const std::string& p : o.patterns)
-        if (fnmatch(p.c_str(), path.c_str(), 0) == 0) return true;
-    return false;
+std::string TargetPath(const Options& o, const std::string& path) { return o.directory + "/" + path; }
+
+// Makes the target directory and its parents as mkdir -p does; the user's own path may hold links.
+bool CreateDirectoryPath(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string dir = path.substr(0, slash);
+        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+void ReportRefusedPlace(const Session& s, cabposix::PathFailure failure) {
+    failure.part = TargetPath(s.options, failure.part);
+    if (failure.error == EEXIST)
+        Warn(Quoted(failure.part) + " exists and is kept (-o overwrites it)");
+    else
+        Warn(cabposix::DescribePathFailure(failure));
 }
 
 // The handle for a file about to be extracted, or 0 to skip it.
 int32_t OpenTarget(Session& s, const std::string& path) {
     const Options& o = s.options;
-    if (o.command == Command::Test) return kSinkHandle;
+    if (o.command == Command::Test) return open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (o.toStdout) return dup(STDOUT_FILENO);
-    const std::string full = o.directory + "/" + path;
-    if (!CreateParentDirectories(full)) {
-        Warn("cannot create the directories for " + Quoted(full) + ": " + std::strerror(errno));
-        ++s.skipped;
-        return 0;
-    }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (o.overwrite ? O_TRUNC : O_EXCL);
-    const int fd = open(full.c_str(), flags, 0666);
+    cabposix::PathFailure failure;
+    const cabposix::StageOptions stage{.createDirectories = true, .replaceExisting = o.overwrite};
+    const int fd = cabposix::StageFile(s.tree, path, stage, failure);
     if (fd == -1) {
-        if (errno == EEXIST)
-            Warn(Quoted(full) + " exists and is kept (-o overwrites it)");
-        else
-            Warn("cannot create " + Quoted(full) + ": " + std::strerror(errno));
+        ReportRefusedPlace(s, failure);
         ++s.skipped;
         return 0;
     }
-    if (!o.quiet) std::printf("%s\n", path.c_str());
+    if (!o.quiet) std::printf("%s\n", CabDisplayName(path).c_str());
     return fd;
 }
 
 int32_t CopyFile(Session& s, CabNotification* n) {
-    const std::optional<std::string> path = RelativePathOf(n->name1, s.options.lowercase);
+    const std::optional<std::string> path = cabposix::RelativePathOf(n->name1, s.options.lowercase);
     if (!path) {
         Warn("refusing " + Quoted(n->name1) + ": the name is empty, absolute or has '..' parts");
         ++s.skipped;
         return 0;
     }
-    if (!Selected(s.options, *path)) return 0;
+    if (!s.patterns.Select(*path)) return 0;
     const int32_t handle = OpenTarget(s, *path);
     if (handle > 0) {
         s.currentFile = *path;
@@ -99,18 +106,21 @@ int32_t CopyFile(Session& s, CabNotification* n) {
 
 int32_t CloseFile(Session& s, CabNotification* n) {
     ++s.files;
+    const std::string path = s.currentFile;
     s.currentFile.clear();
-    if (n->file == kSinkHandle) return 1;
-    if (!s.options.toStdout) {
-        const time_t when = DosToTime(n->date, n->time);
-        const struct timespec times[2] = {{when, 0}, {when, 0}};
-        futimens(n->file, times);
+    if (!cabposix::IsStaged(n->file)) return close(n->file) == 0 ? 1 : 0;
+    // An entry without a valid date keeps the time of its extraction.
+    const cabposix::FileFinish finish{DosDateTimeToEpoch(n->date, n->time), n->size == kRunAfterExtraction};
+    cabposix::CommitOutcome outcome;
+    if (cabposix::CommitStaged(n->file, finish, outcome)) return 1;
+    if (outcome.error == EEXIST) {
+        // Someone else made the file while it was being extracted.
+        ReportRefusedPlace(s, {path, false, EEXIST});
+        ++s.skipped;
+        return 1;
     }
-    if (close(n->file) != 0) {
-        Warn("writing " + Quoted(n->name1) + " failed: " + std::strerror(errno));
-        return 0;
-    }
-    return 1;
+    Warn("writing " + Quoted(TargetPath(s.options, path)) + " failed: " + std::strerror(outcome.error));
+    return 0;
 }
 
 int32_t NextCabinet(Session& s, CabNotification* n) {
@@ -130,14 +140,10 @@ int32_t NextCabinet(Session& s, CabNotification* n) {
 int32_t Notify(int32_t type, CabNotification* n) {
     Session& s = *static_cast<Session*>(n->user);
     switch (type) {
-    case NOTIFY_CABINET_INFO:
-        if (!s.sawInfo) s.nextCabinet = n->name1;
-        s.sawInfo = true;
-        return 0;
     case NOTIFY_PARTIAL_FILE:
         if (s.firstCabinet) {
-            const std::optional<std::string> path = RelativePathOf(n->name1, s.options.lowercase);
-            if (path && Selected(s.options, *path)) {
+            const std::optional<std::string> path = cabposix::RelativePathOf(n->name1, s.options.lowercase);
+            if (path && s.patterns.Select(*path)) {
                 Warn("skipping " + Quoted(*path) + ": it begins in the previous cabinet " + Quoted(n->name2));
                 ++s.skipped;
             }
@@ -160,7 +166,7 @@ int32_t ShowProgress(CabBlockHookCall* call) {
     s.consumed += call->dataBlock.cbData;
     const int percent = static_cast<int>(std::min<off_t>(100, s.consumed * 100 / s.cabinetSize));
     if (percent != s.shownPercent) {
-        std::fprintf(stderr, "\r%3d%% of %s", percent, s.cabinetName.c_str());
+        std::fprintf(stderr, "\r%3d%% of %s", percent, CabDisplayName(s.cabinetName).c_str());
         s.shownPercent = percent;
     }
     return 0;
@@ -180,46 +186,65 @@ void EndProgress(const Session& s) {
 
 void ReportFailure(const Session& s, const CabError& error) {
     int32_t code = error.code;
-    std::string where = "cabinet '" + s.cabinetName + "'";
+    std::string where = "cabinet " + Quoted(s.cabinetName);
     if (code == CABERR_USER_ABORT && s.nextCabinetError != 0) {
         code = s.nextCabinetError;
-        where = s.noNextCabinet ? "cabinet '" + s.cabinetName + "', whose data runs past its end with no next cabinet named"
-                                : "next cabinet of '" + s.cabinetName + "'";
+        where = s.noNextCabinet ? where + ", whose data runs past its end with no next cabinet named"
+                                : "next cabinet of " + Quoted(s.cabinetName);
     }
-    if (!s.currentFile.empty()) where = "file '" + s.currentFile + "' in " + where;
+    if (!s.currentFile.empty()) where = "file " + Quoted(s.currentFile) + " in " + where;
     std::fprintf(stderr, "cabtool: %s: %s; %s\n", CabErrorName(code), CabErrorSentence(code), where.c_str());
+}
+
+bool OpenTargetTree(Session& s) {
+    const Options& o = s.options;
+    if (o.command == Command::Test || o.toStdout) return true;
+    if (CreateDirectoryPath(o.directory) && s.tree.Open(o.directory)) return true;
+    Warn("cannot use the target directory " + Quoted(o.directory) + ": " + std::strerror(errno));
+    return false;
+}
+
+// Walks the named cabinet and then each next cabinet of its set; false after reporting a failure.
+bool WalkSet(Session& s, CabReader* reader, CabError& error) {
+    const std::string dir = DirectoryOf(s.options.cabinet);
+    s.cabinetName = BaseNameOf(s.options.cabinet);
+    for (;;) {
+        StartProgress(s, dir + s.cabinetName);
+        const bool ok = s.firstCabinet
+                            ? CabReaderExtract(reader, s.cabinetName.c_str(), dir.c_str(), 0, Notify, ShowProgress, &s)
+                            : CabReaderExtractNext(reader, 0, Notify, ShowProgress, &s);
+        EndProgress(s);
+        if (!ok) {
+            ReportFailure(s, error);
+            return false;
+        }
+        s.cabinetName = CabReaderNextCabinet(reader);
+        if (s.cabinetName.empty()) return true;
+        s.firstCabinet = false;
+    }
 }
 
 }  // namespace
 
 int RunExtract(const Options& options) {
     Session s(options);
+    if (!OpenTargetTree(s)) return kExitCabinetFailed;
     CabError error{};
-    CabReader* reader = CreateHostReader(&error);
+    CabReader* reader = cabposix::CreateReader(cabposix::PosixHostCallbacks(), &error);
     if (reader == nullptr) {
         std::fprintf(stderr, "cabtool: %s: %s\n", CabErrorName(error.code), CabErrorSentence(error.code));
         return kExitCabinetFailed;
     }
-    const std::string dir = DirectoryOf(options.cabinet);
-    int status = kExitOk;
-    for (s.cabinetName = BaseNameOf(options.cabinet); !s.cabinetName.empty(); s.firstCabinet = false) {
-        s.sawInfo = false;
-        s.nextCabinet.clear();
-        StartProgress(s, dir + s.cabinetName);
-        const bool ok = CabReaderExtract(reader, s.cabinetName.c_str(), dir.c_str(), 0, Notify, ShowProgress, &s);
-        EndProgress(s);
-        if (!ok) {
-            ReportFailure(s, error);
-            status = kExitCabinetFailed;
-            break;
-        }
-        s.cabinetName = s.nextCabinet;
-    }
+    const bool walked = WalkSet(s, reader, error);
     CabReaderDestroy(reader);
-    if (status == kExitOk && options.command == Command::Test && !options.quiet)
+    if (!walked) return kExitCabinetFailed;
+    for (const std::string& pattern : s.patterns.Unmatched()) {
+        Warn("no file in the cabinet matches " + Quoted(pattern));
+        ++s.skipped;
+    }
+    if (options.command == Command::Test && !options.quiet)
         std::printf("%u files, %llu bytes: all decoded and checked\n", s.files, static_cast<unsigned long long>(s.bytes));
-    if (status == kExitOk && s.skipped > 0) status = kExitFilesSkipped;
-    return status;
+    return s.skipped > 0 ? kExitFilesSkipped : kExitOk;
 }
 
 }  // namespace cabtool

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cabinet/cabtool/dos_time.h"
-#include "cabinet/cabtool/error_text.h"
+#include "cabinet/cab_error_text.h"
 #include "cabinet/cabtool/folder_types.h"
-#include "cabinet/cabtool/posix_host.h"
+#include "cabinet/display_name.h"
+#include "cabinet/dos_time.h"
 #include "cabinet/format.h"
+#include "cabinet/posix/posix_host.h"
 
 namespace cabtool {
 
@@ -47,8 +48,9 @@ int32_t ListNotify(int32_t type, CabNotification* n) {
     std::string name = n->name1;
     for (char& c : name)
         if (c == '\\') c = '/';
-    std::printf("%10u  %s  %-6s  %-11s  %s\n", static_cast<uint32_t>(n->size), DosTimeText(n->date, n->time).c_str(),
-                FolderText(n->folder).c_str(), CompressionOf(*l, n->folder).c_str(), name.c_str());
+    std::printf("%10u  %-19s  %-6s  %-11s  %s\n", static_cast<uint32_t>(n->size),
+                DosDateTimeText(n->date, n->time).c_str(), FolderText(n->folder).c_str(),
+                CompressionOf(*l, n->folder).c_str(), CabDisplayName(name).c_str());
     ++l->files;
     l->bytes += static_cast<uint32_t>(n->size);
     return 0;
@@ -60,7 +62,7 @@ int RunList(const Options& options) {
     Listing listing;
     listing.types = FolderTypesOf(options.cabinet);
     CabError error{};
-    CabReader* reader = CreateHostReader(&error);
+    CabReader* reader = cabposix::CreateReader(cabposix::PosixHostCallbacks(), &error);
     if (reader == nullptr) {
         std::fprintf(stderr, "cabtool: %s: %s\n", CabErrorName(error.code), CabErrorSentence(error.code));
         return kExitCabinetFailed;
@@ -72,7 +74,7 @@ int RunList(const Options& options) {
     CabReaderDestroy(reader);
     if (!ok) {
         std::fprintf(stderr, "cabtool: %s: %s; cabinet '%s'\n", CabErrorName(error.code), CabErrorSentence(error.code),
-                     options.cabinet.c_str());
+                     CabDisplayName(options.cabinet).c_str());
         return kExitCabinetFailed;
     }
     std::printf("%u files, %llu bytes\n", listing.files, static_cast<unsigned long long>(listing.bytes));

@@ -9,7 +9,8 @@ namespace cabtool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitCabinetFailed = 1;  // a cabinet could not be read or decoded, or a write failed
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitFilesSkipped = 3;   // everything else done, but some selected files were not written
+inline constexpr int kExitFilesSkipped = 3;   // everything else done, but some selected files were not
+                                              // written, or a pattern matched no file
 
 enum class Command { List, Extract, Test };
 
@@ -20,6 +21,7 @@ struct Options {
     std::vector<std::string> patterns;
     bool toStdout = false;
     bool lowercase = false;
+    bool ignoreCase = false;  // patterns match without regard to letter case
     bool quiet = false;
     bool overwrite = false;
 };

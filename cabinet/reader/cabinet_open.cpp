@@ -10,15 +10,15 @@ namespace cabreader {
 namespace {
 
 bool ReadExactly(CabReader* r, int32_t handle, void* buffer, uint32_t count) {
-    return r->read(handle, buffer, count) == static_cast<int32_t>(count);
+    return r->host.read(handle, buffer, count) == static_cast<int32_t>(count);
 }
 
 // Reads a zero-terminated name of at most 255 characters through the list handle and leaves the
 // handle just past its terminator.
 bool ReadName(CabReader* r, char* name) {
-    const int32_t start = r->seek(r->listHandle, 0, CAB_SEEK_CUR);
+    const int32_t start = r->host.seek(r->listHandle, 0, CAB_SEEK_CUR);
     if (start == -1) return Fail(r, CABERR_CORRUPT_CABINET);
-    const int32_t got = r->read(r->listHandle, name, kCabNameBufferSize);
+    const int32_t got = r->host.read(r->listHandle, name, kCabNameBufferSize);
     if (got <= 0) return Fail(r, CABERR_CORRUPT_CABINET);
     // Bytes a short read did not fill must not leak into the name.
     std::memset(name + got, 0, kCabNameBufferSize - static_cast<uint32_t>(got));
@@ -27,7 +27,7 @@ bool ReadName(CabReader* r, char* name) {
     const uint32_t length = static_cast<uint32_t>(std::strlen(name));
     if (length + 1 >= kCabNameBufferSize && last != '\0') return Fail(r, CABERR_CORRUPT_CABINET);
     const int64_t next = int64_t{start} + length + 1;
-    if (next > INT32_MAX || r->seek(r->listHandle, static_cast<int32_t>(next), CAB_SEEK_SET) == -1)
+    if (next > INT32_MAX || r->host.seek(r->listHandle, static_cast<int32_t>(next), CAB_SEEK_SET) == -1)
         return Fail(r, CABERR_CORRUPT_CABINET);
     return true;
 }
@@ -45,7 +45,7 @@ bool ReadNamePair(CabReader* r, bool present, char* a, char* b) {
 bool TakeEntrySize(CabReader* r, uint32_t size, uint32_t* remembered, uint8_t** buffer) {
     if (*buffer != nullptr) return size == *remembered || Fail(r, CABERR_RESERVE_MISMATCH);
     *remembered = size;
-    *buffer = static_cast<uint8_t*>(r->alloc(size));
+    *buffer = static_cast<uint8_t*>(r->host.alloc(size));
     if (*buffer == nullptr) return Fail(r, CABERR_ALLOC_FAIL);
     std::memset(*buffer, 0, size);
     return true;
@@ -63,7 +63,7 @@ bool ReadReserves(CabReader* r, uint32_t* headerReserve, uint32_t* folderReserve
     if (r->headerReserveSize == kCabSizeUnknown) {
         r->headerReserveSize = *headerReserve;
         if (*headerReserve != 0) {
-            r->headerReserve = static_cast<uint8_t*>(r->alloc(*headerReserve));
+            r->headerReserve = static_cast<uint8_t*>(r->host.alloc(*headerReserve));
             if (r->headerReserve == nullptr) return Fail(r, CABERR_ALLOC_FAIL);
         }
     } else if (*headerReserve != r->headerReserveSize) {
@@ -81,24 +81,34 @@ bool OpenBoth(CabReader* r, const char* name) {
     if (pathLength + nameLength + 1 > kCabFullNameBufferSize) return Fail(r, CABERR_CABINET_NOT_FOUND);
     std::memcpy(r->fullCabinetName, r->cabinetPath, pathLength);
     std::memcpy(r->fullCabinetName + pathLength, name, nameLength + 1);
-    r->listHandle = r->open(r->fullCabinetName, kCabOpenFlags, CAB_MODE_READ_WRITE);
+    r->listHandle = r->host.open(r->fullCabinetName, kCabOpenFlags, CAB_MODE_READ_WRITE);
     if (r->listHandle == kCabClosedHandle) return Fail(r, CABERR_CABINET_NOT_FOUND);
-    r->dataHandle = r->open(r->fullCabinetName, kCabOpenFlags, CAB_MODE_READ_WRITE);
+    r->dataHandle = r->host.open(r->fullCabinetName, kCabOpenFlags, CAB_MODE_READ_WRITE);
     if (r->dataHandle == kCabClosedHandle) return Fail(r, CABERR_CABINET_NOT_FOUND);
     return true;
 }
 
 }  // namespace
 
-bool OpenCabinet(CabReader* r, const char* name, bool expectSet, uint16_t setID, uint16_t iCabinet) {
+bool IsPlainCabinetName(const char* name) {
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    return std::strpbrk(name, "/\\") == nullptr;
+}
+
+bool OpenCabinet(CabReader* r, const char* name, bool expectSet, uint16_t setID, uint32_t iCabinet) {
     if (!OpenBoth(r, name)) return false;
     if (!ReadExactly(r, r->listHandle, r->header, kCabHeaderSize) ||
         CabGetU32(r->header + cfheader::kSignature) != kCabSignature)
         return Fail(r, CABERR_NOT_A_CABINET);
     const uint16_t version = HeaderU16(r, cfheader::kVersion);
     if (version != kCabVersion) return Fail(r, CABERR_UNSUPPORTED_VERSION, version);
-    if (expectSet && (HeaderU16(r, cfheader::kSetID) != setID || HeaderU16(r, cfheader::kICabinet) != iCabinet))
-        return Fail(r, CABERR_WRONG_CABINET);
+    if (expectSet) {
+        const uint16_t foundSet = HeaderU16(r, cfheader::kSetID);
+        const uint16_t foundIndex = HeaderU16(r, cfheader::kICabinet);
+        // Following a set leads to ever higher indices; a lower one is a cabinet met before.
+        if (foundSet == setID && foundIndex < iCabinet) return Fail(r, CABERR_SET_LOOP);
+        if (foundSet != setID || foundIndex != iCabinet) return Fail(r, CABERR_WRONG_CABINET);
+    }
 
     uint32_t headerReserve = 0, folderReserve = 0, dataReserve = 0;
     if (!ReadReserves(r, &headerReserve, &folderReserve, &dataReserve) ||
@@ -111,10 +121,10 @@ bool OpenCabinet(CabReader* r, const char* name, bool expectSet, uint16_t setID,
         !ReadNamePair(r, flags & cfhdrNEXT_CABINET, r->szCabinetNext, r->szDiskNext))
         return false;
 
-    const int32_t folders = r->seek(r->listHandle, 0, CAB_SEEK_CUR);
+    const int32_t folders = r->host.seek(r->listHandle, 0, CAB_SEEK_CUR);
     if (folders == -1) return Fail(r, CABERR_CORRUPT_CABINET);
     r->folderDataOffset = static_cast<uint32_t>(folders);
-    if (r->seek(r->listHandle, static_cast<int32_t>(CabGetU32(r->header + cfheader::kCoffFiles)), CAB_SEEK_SET) == -1)
+    if (r->host.seek(r->listHandle, static_cast<int32_t>(CabGetU32(r->header + cfheader::kCoffFiles)), CAB_SEEK_SET) == -1)
         return Fail(r, CABERR_CORRUPT_CABINET);
     r->filesRemaining = HeaderU16(r, cfheader::kCFiles);
 
@@ -140,29 +150,32 @@ bool ReadFileEntry(CabReader* r) {
 
 void CloseCabinets(CabReader* r) {
     for (int32_t* handle : {&r->listHandle, &r->dataHandle}) {
-        if (*handle != kCabClosedHandle) r->close(*handle);
+        if (*handle != kCabClosedHandle) r->host.close(*handle);
         *handle = kCabClosedHandle;
     }
 }
 
 bool MoveToNextCabinet(CabReader* r) {
     const uint16_t setID = HeaderU16(r, cfheader::kSetID);
-    const uint16_t nextIndex = static_cast<uint16_t>(HeaderU16(r, cfheader::kICabinet) + 1);
+    const uint32_t nextIndex = uint32_t{HeaderU16(r, cfheader::kICabinet)} + 1;
     CabNotification& n = r->notification;
     n.name1 = r->szCabinetNext;
     n.name2 = r->szDiskNext;
     n.name3 = r->cabinetPath;
     n.user = r->user;
     n.setID = setID;
-    n.cabinetIndex = nextIndex;
+    n.cabinetIndex = static_cast<uint16_t>(nextIndex);
     n.error = 0;
+    // The callback may change the directory but not the name: a name with a path in it would lead
+    // out of the set's directory.
+    if (!IsPlainCabinetName(r->szCabinetNext)) return Fail(r, CABERR_NEXT_NAME_REFUSED);
     // The next cabinet's header overwrites the name, so the open works on a copy.
     char nextName[kCabNameBufferSize];
     std::memcpy(nextName, r->szCabinetNext, sizeof nextName);
     for (;;) {
         bool closed = true;
         for (int32_t* handle : {&r->dataHandle, &r->listHandle}) {
-            if (*handle != kCabClosedHandle && r->close(*handle) == -1) closed = false;
+            if (*handle != kCabClosedHandle && r->host.close(*handle) == -1) closed = false;
             *handle = kCabClosedHandle;
         }
         if (!closed) return Fail(r, CABERR_CORRUPT_CABINET);
@@ -174,7 +187,8 @@ bool MoveToNextCabinet(CabReader* r) {
         const bool opened = OpenCabinet(r, nextName, true, setID, nextIndex) && ReadFolderEntry(r, 0);
         n.error = opened ? 0 : r->error->code;
         if (opened) break;
-        if (r->error->code == CABERR_USER_ABORT) return false;
+        // Asking again cannot mend a loop.
+        if (r->error->code == CABERR_USER_ABORT || r->error->code == CABERR_SET_LOOP) return false;
         std::memcpy(r->szCabinetNext, nextName, sizeof nextName);
     }
 

@@ -9,7 +9,7 @@ namespace {
 
 void FreeBuffers(CabReader* r) {
     for (uint8_t** buffer : {&r->inputBuffer, &r->outputBuffer}) {
-        if (*buffer != nullptr) r->free(*buffer);
+        if (*buffer != nullptr) r->host.free(*buffer);
         *buffer = nullptr;
     }
 }
@@ -25,7 +25,7 @@ bool ReleaseCodec(CabReader* r) {
 }
 
 CodecHost HostOf(const CabReader* r) {
-    return CodecHost{{r->alloc, r->free, r->open, r->read, r->write, r->close, r->seek}, r->cpuType};
+    return CodecHost{r->host, r->cpuType};
 }
 
 // Sizes the buffers for `typeCompress`, allocates them and creates the codec.
@@ -43,8 +43,8 @@ bool CreateCodec(CabReader* r, uint16_t typeCompress) {
     } else {
         return Fail(r, CABERR_BAD_COMPRESSION_TYPE);
     }
-    r->inputBuffer = static_cast<uint8_t*>(r->alloc(r->maxInputSize));
-    r->outputBuffer = static_cast<uint8_t*>(r->alloc(r->maxBlockSize));
+    r->inputBuffer = static_cast<uint8_t*>(r->host.alloc(r->maxInputSize));
+    r->outputBuffer = static_cast<uint8_t*>(r->host.alloc(r->maxBlockSize));
     if (r->inputBuffer == nullptr || r->outputBuffer == nullptr) return Fail(r, CABERR_ALLOC_FAIL);
     if (r->codecOps == nullptr) return true;
     const CodecStatus status =

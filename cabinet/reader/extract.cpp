@@ -17,7 +17,7 @@ bool IsContinuedToNext(uint16_t folder) {
 }
 
 bool Enumerate(CabReader* r) {
-    const int32_t position = r->seek(r->listHandle, 0, CAB_SEEK_CUR);
+    const int32_t position = r->host.seek(r->listHandle, 0, CAB_SEEK_CUR);
     if (position == -1) return Fail(r, CABERR_CORRUPT_CABINET);
     CabNotification& n = r->notification;
     n.size = position;
@@ -27,7 +27,7 @@ bool Enumerate(CabReader* r) {
     if (!Notify(r, NOTIFY_ENUMERATE, nullptr)) return false;
     r->filesRemaining = n.folder;
     if (r->filesRemaining == 0 || n.size == position) return true;
-    return r->seek(r->listHandle, n.size, CAB_SEEK_SET) != -1 || Fail(r, CABERR_USER_ABORT);
+    return r->host.seek(r->listHandle, n.size, CAB_SEEK_SET) != -1 || Fail(r, CABERR_USER_ABORT);
 }
 
 void FillEntryNotification(CabReader* r) {
@@ -57,7 +57,7 @@ bool WriteFileData(CabReader* r) {
         if (pos < r->blockOffset) return Fail(r, CABERR_CORRUPT_CABINET);
         const uint32_t inBlock = pos - r->blockOffset;
         const uint32_t n = std::min(DataU16(r, cfdata::kCbUncomp) - inBlock, left);
-        if (r->write(r->outputHandle, r->outputBuffer + inBlock, n) != static_cast<int32_t>(n))
+        if (r->host.write(r->outputHandle, r->outputBuffer + inBlock, n) != static_cast<int32_t>(n))
             return Fail(r, CABERR_TARGET_FILE);
         pos += n;
         left -= n;
@@ -86,7 +86,7 @@ bool FinishFile(CabReader* r) {
 bool ExtractFile(CabReader* r) {
     const bool ok = (FileU32(r, cffile::kCbFile) == 0 || WriteFileData(r)) && FinishFile(r);
     if (!ok && r->outputHandle != kCabClosedHandle) {
-        r->close(r->outputHandle);
+        r->host.close(r->outputHandle);
         r->outputHandle = kCabClosedHandle;
     }
     return ok;
@@ -118,11 +118,17 @@ bool HandleEntry(CabReader* r) {
     return CopyEntry(r);
 }
 
-bool Walk(CabReader* r, const char* cabinetName, const char* cabinetPath) {
-    if (!OpenCabinet(r, cabinetName, false, 0, 0)) return false;
+// Walks one cabinet's file list from the start; with expectSet the cabinet must be the given
+// member of a set.
+bool Walk(CabReader* r, const char* cabinetName, bool expectSet, uint16_t setID, uint32_t iCabinet) {
+    if (!OpenCabinet(r, cabinetName, expectSet, setID, iCabinet)) return false;
+    std::memcpy(r->startNext, r->szCabinetNext, sizeof r->startNext);
+    r->startSetID = HeaderU16(r, cfheader::kSetID);
+    r->startIndex = HeaderU16(r, cfheader::kICabinet);
+    r->started = true;
     r->inContinuation = 0;
     r->currentFolder = kCabNoFolder;
-    std::strcpy(r->cabinetPath, cabinetPath);
+    std::strcpy(r->cabinetPath, r->setPath);
     if (!Enumerate(r)) return false;
     for (;;) {
         if (r->filesRemaining == 0) return true;
@@ -132,19 +138,41 @@ bool Walk(CabReader* r, const char* cabinetName, const char* cabinetPath) {
     }
 }
 
+void Begin(CabReader* r, CabNotifyFn notify, CabBlockHookFn hook, void* user) {
+    r->notify = notify;
+    r->hook = hook;
+    r->user = user;
+    r->continuedToSkip = 0;
+}
+
 }  // namespace
 
 }  // namespace cabreader
 
 bool CabReaderExtract(CabReader* r, const char* cabinetName, const char* cabinetPath, int32_t, CabNotifyFn notify,
                       CabBlockHookFn hook, void* user) {
-    r->notify = notify;
-    r->hook = hook;
-    r->user = user;
-    r->continuedToSkip = 0;
+    cabreader::Begin(r, notify, hook, user);
+    r->started = false;
+    r->startNext[0] = '\0';
     if (std::strlen(cabinetPath) >= kCabPathBufferSize) return cabreader::Fail(r, CABERR_CABINET_NOT_FOUND);
+    std::strcpy(r->setPath, cabinetPath);
     std::strcpy(r->cabinetPath, cabinetPath);
-    const bool result = cabreader::Walk(r, cabinetName, cabinetPath);
+    const bool result = cabreader::Walk(r, cabinetName, false, 0, 0);
+    cabreader::CloseCabinets(r);
+    return result;
+}
+
+const char* CabReaderNextCabinet(const CabReader* r) { return r->started ? r->startNext : ""; }
+
+bool CabReaderExtractNext(CabReader* r, int32_t, CabNotifyFn notify, CabBlockHookFn hook, void* user) {
+    cabreader::Begin(r, notify, hook, user);
+    if (!r->started || r->startNext[0] == '\0') return cabreader::Fail(r, CABERR_CABINET_NOT_FOUND);
+    if (!cabreader::IsPlainCabinetName(r->startNext)) return cabreader::Fail(r, CABERR_NEXT_NAME_REFUSED);
+    // The walk overwrites the remembered name with the next cabinet's own.
+    char name[kCabNameBufferSize];
+    std::memcpy(name, r->startNext, sizeof name);
+    std::strcpy(r->cabinetPath, r->setPath);
+    const bool result = cabreader::Walk(r, name, true, r->startSetID, uint32_t{r->startIndex} + 1);
     cabreader::CloseCabinets(r);
     return result;
 }

@@ -9,7 +9,7 @@ namespace cabreader {
 namespace {
 
 bool ReadExactly(CabReader* r, void* buffer, uint32_t count) {
-    return r->read(r->dataHandle, buffer, count) == static_cast<int32_t>(count);
+    return r->host.read(r->dataHandle, buffer, count) == static_cast<int32_t>(count);
 }
 
 // Reads the next data block through the data handle into the input buffer at `offset`.
@@ -64,11 +64,11 @@ bool DecompressBlock(CabReader* r) {
 bool ReadFolderEntry(CabReader* r, uint32_t folder) {
     r->currentFolder = folder;
     const int64_t at = int64_t{r->folderDataOffset} + int64_t{folder} * r->folderEntrySize;
-    if (at > INT32_MAX || r->seek(r->dataHandle, static_cast<int32_t>(at), CAB_SEEK_SET) == -1 ||
+    if (at > INT32_MAX || r->host.seek(r->dataHandle, static_cast<int32_t>(at), CAB_SEEK_SET) == -1 ||
         !ReadExactly(r, r->folderEntry, r->folderEntrySize))
         return Fail(r, CABERR_CORRUPT_CABINET);
     const uint32_t start = CabGetU32(r->folderEntry + cffolder::kCoffCabStart);
-    if (start > INT32_MAX || r->seek(r->dataHandle, static_cast<int32_t>(start), CAB_SEEK_SET) == -1)
+    if (start > INT32_MAX || r->host.seek(r->dataHandle, static_cast<int32_t>(start), CAB_SEEK_SET) == -1)
         return Fail(r, CABERR_CORRUPT_CABINET);
     r->blocksRemaining = CabGetU16(r->folderEntry + cffolder::kCCFData);
     const uint16_t typeCompress = CabGetU16(r->folderEntry + cffolder::kTypeCompress);

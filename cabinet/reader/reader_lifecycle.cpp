@@ -38,13 +38,7 @@ CabReader* CabReaderCreate(CabAllocFn alloc, CabFreeFn free, CabOpenFn open, Cab
     }
     std::memset(r, 0, sizeof(CabReader));
     r->error = error;
-    r->free = free;
-    r->alloc = alloc;
-    r->open = open;
-    r->read = read;
-    r->write = write;
-    r->close = close;
-    r->seek = seek;
+    r->host = CabHostCallbacks{alloc, free, open, read, write, close, seek};
     r->cpuType = cpuType;
     r->dataHandle = r->listHandle = r->outputHandle = kCabClosedHandle;
     r->currentFolder = kCabNoFolder;
@@ -57,8 +51,8 @@ bool CabReaderDestroy(CabReader* r) {
     cabreader::SelectCodec(r, CODEC_TYPE_UNSELECTED);
     // A codec that failed to go away leaves its buffers; they are freed all the same.
     for (uint8_t* buffer : {r->inputBuffer, r->outputBuffer, r->headerReserve, r->folderEntry, r->dataHeader})
-        if (buffer != nullptr) r->free(buffer);
+        if (buffer != nullptr) r->host.free(buffer);
     cabreader::CloseCabinets(r);
-    r->free(r);
+    r->host.free(r);
     return true;
 }

@@ -1,8 +1,13 @@
 #include "setup/extract/extract_cabinet.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
+#include "cabinet/cab_error_text.h"
 #include "cabinet/cab_reader.h"
+#include "cabinet/display_name.h"
+#include "cabinet/posix/posix_host.h"
 #include "setup/extract/extraction_host.h"
 #include "setup/extract/setup_callbacks.h"
 #include "setup/extract/setup_notify.h"
@@ -10,19 +15,43 @@
 namespace setup {
 namespace {
 
-constexpr int32_t kAnyCpu = -1;
-
-CabReader* CreateReader(CabError* error) {
-    return CabReaderCreate(SetupAlloc, SetupFree, SetupOpen, SetupRead, SetupWrite, SetupClose, SetupSeek, kAnyCpu,
-                           error);
-}
-
 int32_t CountFileBytes(int32_t type, CabNotification* notification) {
     if (type == NOTIFY_COPY_FILE) {
         *static_cast<int64_t*>(notification->user) += static_cast<uint32_t>(notification->size);
         return 0;  // skip: only the sizes are wanted
     }
     return type == NOTIFY_NEXT_CABINET ? -1 : 1;
+}
+
+// The reader's reason for a failed walk, unless the callbacks gave a more exact one.
+void RecordReaderFailure(ExtractionHost& host, ExtractResult& result) {
+    if (result.failure) return;
+    int32_t code = host.readerError.code;
+    std::string reason = CabErrorSentence(code);
+    if (code == CABERR_USER_ABORT && host.nextCabinetError != 0) {
+        code = host.nextCabinetError;
+        reason = "the next cabinet '" + CabDisplayName(host.nextCabinet) + "' cannot be used: " + CabErrorSentence(code);
+    }
+    result.failure = ExtractFailure{host.currentFile, code, reason};
+}
+
+bool Walk(const std::string& cabinetName, const std::string& sourceDir, ExtractionHost& host, ExtractResult& result) {
+    if (!host.tree.Open(host.targetDir)) {
+        result.failure = ExtractFailure{"", CABERR_NONE,
+                                        "cannot open the directory '" + CabDisplayName(host.targetDir) +
+                                            "': " + std::strerror(errno)};
+        return false;
+    }
+    CabReader* reader = cabposix::CreateReader(SetupHostCallbacks(), &host.readerError);
+    if (reader == nullptr) {
+        result.failure = ExtractFailure{"", host.readerError.code, CabErrorSentence(host.readerError.code)};
+        return false;
+    }
+    const bool extracted =
+        CabReaderExtract(reader, cabinetName.c_str(), sourceDir.c_str(), 0, SetupNotify, nullptr, nullptr);
+    CabReaderDestroy(reader);
+    if (!extracted) RecordReaderFailure(host, result);
+    return extracted;
 }
 
 }  // namespace
@@ -34,21 +63,34 @@ bool EnsureTrailingBackslash(std::string& text) {
     return true;
 }
 
-bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir) {
-    if (!EnsureTrailingBackslash(sourceDir) || !EnsureTrailingBackslash(targetDir)) return false;
+bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir,
+                    ExtractResult* result) {
+    ExtractResult outcome;
+    if (!EnsureTrailingBackslash(sourceDir) || !EnsureTrailingBackslash(targetDir)) {
+        outcome.failure = ExtractFailure{"", CABERR_NONE, "no source or target directory was given"};
+        if (result != nullptr) *result = std::move(outcome);
+        return false;
+    }
     ExtractionHost& host = TheExtractionHost();
+    // The installation sequence passes the host's own text; any other caller's directory is used alike.
+    if (&targetDir != &host.targetDir) host.targetDir = targetDir;
     if (host.progress != nullptr)
         host.progress->SetProgress(nullptr, ExtractProgressDialog::kUnchanged, host.extractTotalBytes);
-    CabReader* reader = CreateReader(&host.readerError);
-    if (reader == nullptr) return false;
-    bool extracted = CabReaderExtract(reader, cabinetName.c_str(), sourceDir.c_str(), 0, SetupNotify, nullptr, nullptr);
-    CabReaderDestroy(reader);
-    return extracted;
+    host.result = &outcome;
+    host.currentFile.clear();
+    host.nextCabinet.clear();
+    host.nextCabinetError = 0;
+    const bool complete = Walk(cabinetName, sourceDir, host, outcome);
+    outcome.complete = complete;
+    host.result = nullptr;
+    host.tree = cabposix::TargetTree{};
+    if (result != nullptr) *result = std::move(outcome);
+    return complete;
 }
 
 int64_t MeasureCabinetBytes(const std::string& cabinetName, const std::string& sourceDir) {
     CabError error{};
-    CabReader* reader = CreateReader(&error);
+    CabReader* reader = cabposix::CreateReader(cabposix::PosixHostCallbacks(), &error);
     if (reader == nullptr) return 0;
     int64_t total = 0;
     bool walked = CabReaderExtract(reader, cabinetName.c_str(), sourceDir.c_str(), 0, CountFileBytes, nullptr, &total);

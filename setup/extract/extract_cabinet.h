@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "setup/extract/extract_result.h"
+
 namespace setup {
 
 // False for an empty text, which stays empty. Otherwise trailing white space goes and a '/' is
 // appended unless the text ends in one.
 bool EnsureTrailingBackslash(std::string& text);
 
-// True when the reader walked the whole cabinet sourceDir + cabinetName into targetDir.
-bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir);
+// True when the reader walked the whole cabinet sourceDir + cabinetName into targetDir. An existing
+// README.TXT or template that differs from the one installed is kept as NAME.old beside it. The
+// outcome in detail (kept files, the file and error a failed extraction stopped at) goes to
+// *result when one is given.
+bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir,
+                    ExtractResult* result = nullptr);
 
 // The summed sizes of the files stored in the cabinet, 0 when it cannot be read.
 int64_t MeasureCabinetBytes(const std::string& cabinetName, const std::string& sourceDir);

@@ -1,8 +1,11 @@
-// The notify callback that setup gives the cabinet reader: every file goes to targetDir followed
-// by its stored name (with '\' read as '/'), gets the cabinet's time stamp and is closed here.
-// A file that cannot be created, or whose name would leave targetDir, stops the extraction after
-// an "Error" box; a missing next cabinet is not asked for again. A file marked to run after
-// extraction is made executable, since this platform runs no file without that permission.
+// The notify callback that setup gives the cabinet reader. Every file goes below targetDir (open
+// as the extraction host's tree) under its stored name with '\' read as '/', written beside its
+// place and renamed there once whole, with the cabinet's time stamp; a file marked to run after
+// extraction is made executable. A name that would leave targetDir, a symbolic link below it, or a
+// file that cannot be created or finished stops the extraction after an "Error" box, and the file
+// and the reason go to the host's result. An existing README.TXT or template under
+// Harlon/Templates/ that differs from the one installed is kept as NAME.old. A next cabinet that
+// cannot be opened is not asked for again.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +15,9 @@
 
 namespace setup {
 
-inline constexpr uint32_t kCopyFileOpenFlags = 0x0302;  // read and write, create, truncate
-inline constexpr uint32_t kCopyFileMode = 0x0180;
-
 int32_t SetupNotify(int32_t type, CabNotification* notification);
 
-// The stored name as a relative path on this platform, or "" when it would leave the target
-// directory (an absolute name or a ".." part).
-std::string LocalNameFromCabinet(const char* storedName);
+// True for the installed files an owner edits: README.TXT and the templates.
+bool KeptWhenChanged(const std::string& relativePath);
 
 }  // namespace setup

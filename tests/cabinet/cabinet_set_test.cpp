@@ -1,5 +1,6 @@
 // Sets of cabinets: blocks split between cabinets, files continued across two and three
-// cabinets, declined continued files, and the failures of moving to the next cabinet.
+// cabinets, declined continued files, the failures of moving to the next cabinet, and sets that
+// loop or name their next cabinet with a path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,12 +23,9 @@ using cabwriter::Folder;
 bool ExtractSet(MemoryHost& host, const std::string& first, Recorder& recorder, CabError* error,
                 CabBlockHookFn hook = nullptr) {
     CabReader* reader = host.CreateReader(error);
-    bool ok = true;
-    for (std::string name = first; ok && !name.empty();) {
-        const size_t before = recorder.events.size();
-        ok = CabReaderExtract(reader, name.c_str(), "", 0, Recorder::Notify, hook, &recorder);
-        name = recorder.events.size() > before ? recorder.events[before].name1 : "";
-    }
+    bool ok = CabReaderExtract(reader, first.c_str(), "", 0, Recorder::Notify, hook, &recorder);
+    while (ok && CabReaderNextCabinet(reader)[0] != '\0')
+        ok = CabReaderExtractNext(reader, 0, Recorder::Notify, hook, &recorder);
     CabReaderDestroy(reader);
     return ok;
 }
@@ -205,6 +203,45 @@ TEST(CabinetSet, TheCallbackMayChangeThePathOfTheNextCabinet) {
     CabError error{};
     ASSERT_TRUE(Extract(host, names[0], recorder, &error)) << error.code;
     EXPECT_EQ(host.files["out/big"], MakeContent(Content::Random, 50000, 1));
+}
+
+TEST(CabinetSet, LoopsAndNextNamesWithAPathEndTheWalk) {
+    const struct {
+        const char* name;
+        std::vector<std::string> names;  // of the set's cabinets; a repeated name leads back to the first
+        bool startAtSecond;              // walk the second cabinet, then the one it names
+        int32_t code;
+    } cases[] = {
+        {"a cabinet that names itself", {"a.cab", "a.cab"}, false, CABERR_SET_LOOP},
+        {"two that name each other, followed for a file", {"a.cab", "b.cab", "a.cab"}, false, CABERR_SET_LOOP},
+        {"two that name each other, walked in turn", {"a.cab", "b.cab", "a.cab"}, true, CABERR_SET_LOOP},
+        {"a next name with '/'", {"a.cab", "d/b.cab"}, false, CABERR_NEXT_NAME_REFUSED},
+        {"a next name with '\\'", {"a.cab", "d\\b.cab"}, false, CABERR_NEXT_NAME_REFUSED},
+        {"a next name '..'", {"a.cab", ".."}, false, CABERR_NEXT_NAME_REFUSED},
+    };
+    for (const auto& c : cases) {
+        MemoryHost host;
+        CabinetOptions options;
+        options.maxDataPerCabinet = c.names.size() == 2 ? 30000 : 20000;
+        options.cabinetName = [&c](unsigned i) { return c.names[i]; };
+        std::vector<Folder> folders;
+        folders.push_back(StoredFolder(Files({{"small", 100}, {"big", 50000}}, Content::Random)));
+        auto images = cabwriter::WriteCabinets(folders, options);
+        ASSERT_EQ(images.size(), c.names.size()) << c.name;
+        // A repeated name is the earlier cabinet; the named place of a refused name holds the real one.
+        for (auto& image : images) host.files.emplace(image.name, std::move(image.bytes));
+        Recorder recorder;
+        // Asked for the next cabinet, this caller always says go on, as a naive installer does.
+        recorder.answer = [](int32_t type, CabNotification*) { return type == NOTIFY_NEXT_CABINET ? 1 : kUseDefaultAnswer; };
+        if (c.startAtSecond)
+            recorder.answer = [](int32_t type, CabNotification*) { return type == NOTIFY_COPY_FILE ? 0 : kUseDefaultAnswer; };
+        CabError error{};
+        EXPECT_FALSE(ExtractSet(host, c.startAtSecond ? c.names[1] : c.names[0], recorder, &error)) << c.name;
+        EXPECT_EQ(error.code, c.code) << c.name;
+        EXPECT_LT(recorder.Names(NOTIFY_NEXT_CABINET).size(), c.names.size()) << c.name << ": not asked again";
+        EXPECT_EQ(host.files.count("out/small"), c.startAtSecond ? 0u : 1u) << c.name;
+        EXPECT_EQ(host.openHandles, 0) << c.name;
+    }
 }
 
 }  // namespace

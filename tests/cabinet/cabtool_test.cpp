@@ -53,6 +53,26 @@ TEST(Cabtool, ListShowsEveryEntry) {
               "3 files, 50014 bytes\n");
 }
 
+TEST(Cabtool, AnEntryWithoutADateIsListedWithADashAndKeepsItsExtractionTime) {
+    fgtest::TempDir dir;
+    std::vector<cabwriter::Folder> folders;
+    cabwriter::FileEntry undated = File("undated.txt", Bytes("x"));
+    undated.date = 0;
+    undated.time = 0;
+    folders.push_back(MszipFolder({undated}));
+    Save(dir.Path(), std::move(folders));
+    auto r = Cabtool({"list", "set.cab"}, dir.Path());
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    EXPECT_NE(r.output.find("         1  -                    0       MSZIP        undated.txt\n"), std::string::npos)
+        << r.output;
+    const time_t before = time(nullptr);
+    r = Cabtool({"extract", "set.cab"}, dir.Path());
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "undated.txt").c_str(), &st), 0);
+    EXPECT_GE(st.st_mtime, before - 1);
+}
+
 TEST(Cabtool, ExtractWritesFilesWithTheirDates) {
     fgtest::TempDir dir;
     Save(dir.Path(), Sample());
@@ -75,6 +95,7 @@ TEST(Cabtool, ExtractOptions) {
         std::string output;
         std::vector<std::string> present;
         std::vector<std::string> absent;
+        std::string errors = "";  // part of standard error
     } cases[] = {
         {"patterns select files", {"extract", "set.cab", "*.txt"}, 0, "Docs/Guide.txt\n", {"Docs/Guide.txt"},
          {"README.TXT", "bin/tool.dat"}},
@@ -83,6 +104,13 @@ TEST(Cabtool, ExtractOptions) {
         {"-p writes to standard output", {"extract", "set.cab", "-p", "README.TXT", "Docs/*"}, 0, "read me\r\nguide",
          {}, {"README.TXT"}},
         {"-q is quiet", {"extract", "-q", "set.cab"}, 0, "", {"README.TXT", "bin/tool.dat"}, {}},
+        {"a directory's name selects what is under it", {"extract", "set.cab", "Docs", "bin/"}, 0,
+         "Docs/Guide.txt\nbin/tool.dat\n", {"Docs/Guide.txt", "bin/tool.dat"}, {"README.TXT"}},
+        {"-i matches without regard to case", {"extract", "-i", "set.cab", "readme.*", "DOCS"}, 0,
+         "README.TXT\nDocs/Guide.txt\n", {"README.TXT", "Docs/Guide.txt"}, {"bin/tool.dat"}},
+        {"a pattern that matches nothing is reported", {"extract", "set.cab", "README.TXT", "nothing*", "readme.txt"}, 3,
+         "README.TXT\n", {"README.TXT"}, {"bin/tool.dat"},
+         "cabtool: no file in the cabinet matches 'nothing*'\ncabtool: no file in the cabinet matches 'readme.txt'\n"},
     };
     for (const auto& c : cases) {
         fgtest::TempDir dir;
@@ -90,6 +118,7 @@ TEST(Cabtool, ExtractOptions) {
         const auto r = Cabtool(c.arguments, dir.Path());
         EXPECT_EQ(r.exitStatus, c.status) << c.name << ": " << r.errors;
         EXPECT_EQ(r.output, c.output) << c.name;
+        EXPECT_NE(r.errors.find(c.errors), std::string::npos) << c.name << ": " << r.errors;
         for (const auto& p : c.present) EXPECT_TRUE(FileExists(dir / p)) << c.name << ": " << p;
         for (const auto& p : c.absent) EXPECT_FALSE(FileExists(dir / p)) << c.name << ": " << p;
     }
@@ -157,6 +186,10 @@ TEST(Cabtool, FollowsASetAndReportsAMissingCabinet) {
     EXPECT_EQ(r.exitStatus, 0) << r.errors;
     EXPECT_EQ(ReadFile(dir / "all/two"), Text(MakeContent(Content::Random, 60000, 2)));
     EXPECT_EQ(ReadFile(dir / "all/four"), Text(MakeContent(Content::Text, 50000, 4)));
+    // Patterns hold for the files of every cabinet of the set, also without regard to case.
+    r = Cabtool({"extract", "-q", "-i", first, "-d", "some", "TWO", "Four"}, dir.Path());
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    EXPECT_EQ(fgtest::ListDirectory(dir / "some"), (std::vector<std::string>{"four", "two"}));
 
     ASSERT_EQ(std::remove((dir / "set2.cab").c_str()), 0);
     r = Cabtool({"extract", "-q", first, "-d", "part"}, dir.Path());

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cabinet/cab_reader.h"
-#include "cabinet/cabtool/posix_host.h"
+#include "cabinet/posix/posix_host.h"
 #include "cabinet/quantum/quantum_slots.h"
 #include "tests/cabinet/cab_fixtures.h"
 #include "tests/support/file_io.h"
@@ -130,11 +130,11 @@ void* LimitedAlloc(uint32_t size) {
         return nullptr;
     }
     gGrantsLeft -= gGrantsLeft > 0 ? 1 : 0;
-    return cabtool::HostAlloc(size);
+    return cabposix::PosixAlloc(size);
 }
 
 int32_t CountingOpen(const char* name, uint32_t flags, uint32_t mode) {
-    const int32_t handle = cabtool::HostOpen(name, flags, mode);
+    const int32_t handle = cabposix::PosixOpen(name, flags, mode);
     if (name[0] == '*') {
         ++gSpillRequests;
         gSpill = handle;
@@ -144,7 +144,7 @@ int32_t CountingOpen(const char* name, uint32_t flags, uint32_t mode) {
 
 int32_t CountingWrite(int32_t handle, const void* buffer, uint32_t count) {
     gSpillWrites += handle == gSpill ? 1 : 0;
-    return cabtool::HostWrite(handle, buffer, count);
+    return cabposix::PosixWrite(handle, buffer, count);
 }
 
 struct Extraction {
@@ -159,11 +159,11 @@ int32_t ExtractToDirectory(int32_t type, CabNotification* n) {
         for (char& c : name) {
             c = c == '\\' ? '_' : c;
         }
-        return cabtool::HostOpen((extraction->outDir + "/" + name).c_str(),
+        return cabposix::PosixOpen((extraction->outDir + "/" + name).c_str(),
                                  CAB_OPEN_CREATE | CAB_OPEN_TRUNCATE | CAB_OPEN_READ_WRITE, CAB_MODE_READ_WRITE);
     }
     case NOTIFY_CLOSE_FILE_INFO:
-        cabtool::HostClose(n->file);
+        cabposix::PosixClose(n->file);
         return 1;
     default:
         return 0;
@@ -195,8 +195,8 @@ TEST(QuantumCabtool, ItsHostServesThePagedWindowWithASpillFileDeletedAfterwards)
         gSpillWrites = 0;
         Extraction extraction{dir.Path()};
         CabError error{};
-        CabReader* reader = CabReaderCreate(LimitedAlloc, cabtool::HostFree, CountingOpen, cabtool::HostRead,
-                                            CountingWrite, cabtool::HostClose, cabtool::HostSeek, 0, &error);
+        CabReader* reader = CabReaderCreate(LimitedAlloc, cabposix::PosixFree, CountingOpen, cabposix::PosixRead,
+                                            CountingWrite, cabposix::PosixClose, cabposix::PosixSeek, 0, &error);
         ASSERT_NE(reader, nullptr);
         const std::string path = dir.Path() + "/";
         EXPECT_TRUE(CabReaderExtract(reader, "q.cab", path.c_str(), 0, ExtractToDirectory, nullptr, &extraction))

@@ -1,6 +1,7 @@
 // ExtractCabinet and the measuring of cabinets on cabinets made by the project's writer: the files
-// as stored, progress that accumulates, the pause after every written chunk, and the silent
-// failures for empty directories and missing cabinets.
+// as stored, progress that accumulates, the pause after every written chunk, the silent failures
+// for empty directories and missing cabinets, and the result: kept files, and the file and error
+// an extraction stopped at.
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -98,6 +99,44 @@ TEST(ExtractCabinet, EmptyDirectoriesAndMissingCabinetsFailSilently) {
     EXPECT_FALSE(setup::ExtractCabinet("MISSING.CAB", path, path));
     EXPECT_TRUE(hosted.ui.messages.empty());
     EXPECT_EQ(setup::MeasureCabinetBytes("MISSING.CAB", path), 0);
+}
+
+TEST(ExtractCabinet, ResultListsKeptFilesAndTheFileAndErrorItStoppedAt) {
+    setuptest::HostedExtraction hosted;
+    fgtest::TempDir cabinets;
+    fgtest::TempDir target;
+    std::vector<cabwriter::Folder> folders(1);
+    folders[0].encoder = cabwriter::MakeStoredEncoder();
+    folders[0].files.push_back({"README.TXT", Bytes("new read-me")});
+    folders[0].files.push_back({"long.bin", Bytes(Patterned(60000))});
+    cabwriter::CabinetOptions options;
+    options.maxDataPerCabinet = 40000;
+    options.cabinetName = [](unsigned i) { return cabwriter::NumberedCabinetName("SET.CAB", i); };
+    cabwriter::SaveCabinets(cabwriter::WriteCabinets(folders, options), cabinets.Path());
+    fgtest::WriteFile(target / "README.TXT", "the owner's read-me");
+    fgtest::WriteFile(target / "long.bin", "the version before");
+    std::string source = cabinets.Path();
+    std::string dir = target.Path();
+
+    setup::ExtractResult result;
+    EXPECT_TRUE(setup::ExtractCabinet("SET.CAB", source, dir, &result));
+    EXPECT_TRUE(result.complete);
+    EXPECT_FALSE(result.failure.has_value()) << result.failure->file << ": " << result.failure->reason;
+    EXPECT_EQ(result.keptAsOld, std::vector<std::string>{target.Path() + "/README.TXT.old"});
+    EXPECT_EQ(fgtest::ReadFile(target / "README.TXT.old"), "the owner's read-me");
+
+    ASSERT_EQ(std::remove((cabinets / "SET2.CAB").c_str()), 0);
+    fgtest::WriteFile(target / "long.bin", "the version before");
+    EXPECT_FALSE(setup::ExtractCabinet("SET.CAB", source, dir, &result));
+    EXPECT_FALSE(result.complete);
+    EXPECT_TRUE(result.keptAsOld.empty()) << "the read-me is the one installed now";
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->file, "long.bin");
+    EXPECT_EQ(result.failure->readerError, CABERR_CABINET_NOT_FOUND);
+    EXPECT_NE(result.failure->reason.find("the next cabinet 'SET2.CAB' cannot be used"), std::string::npos)
+        << result.failure->reason;
+    EXPECT_EQ(fgtest::ReadFile(target / "long.bin"), "the version before") << "no half-written file replaces it";
+    EXPECT_EQ(fgtest::ListDirectory(target.Path()), (std::vector<std::string>{"README.TXT", "README.TXT.old", "long.bin"}));
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
-// Error names and sentences.
-#include "cabinet/cabtool/error_text.h"
+#include "cabinet/cab_error_text.h"
 
 #include <iterator>
 
 #include "cabinet/cab_reader.h"
-
-namespace cabtool {
 
 namespace {
 
@@ -27,7 +24,11 @@ constexpr ErrorText kTexts[] = {
     {"CABERR_RESERVE_MISMATCH", "the next cabinet does not belong with this one (its reserve sizes differ)"},
     {"CABERR_WRONG_CABINET", "the next cabinet belongs to another set or is out of order"},
     {"CABERR_USER_ABORT", "the extraction was stopped"},
+    {"CABERR_SET_LOOP", "the cabinet set leads back to a cabinet already read (a cabinet names itself or an earlier one as next)"},
+    {"CABERR_NEXT_NAME_REFUSED", "the next cabinet's name is not a plain file name (it has '/', '\\' or '..'), so it is not looked for"},
 };
+
+static_assert(std::size(kTexts) == CABERR_NEXT_NAME_REFUSED + 1, "a sentence for every code");
 
 }  // namespace
 
@@ -39,4 +40,3 @@ const char* CabErrorSentence(int32_t code) {
     return code >= 0 && code < static_cast<int32_t>(std::size(kTexts)) ? kTexts[code].sentence : "unknown error";
 }
 
-}  // namespace cabtool

@@ -1,4 +1,4 @@
-// setup's host callbacks on real files: the open-flag table, and the answers for handle -1,
+// The POSIX host callbacks on real files: the open-flag table, and the answers for handle -1,
 // zero counts and unknown seek origins.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "setup/extract/setup_callbacks.h"
+#include "cabinet/posix/posix_host.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,15 +44,15 @@ const OpenCase kOpenCases[] = {
     {"the extraction's open creates and truncates", "abc", 0x0302, 0x0180, true, O_RDWR, 0, 0, true, true},
 };
 
-class SetupOpenTable : public testing::TestWithParam<OpenCase> {};
+class PosixOpenTable : public testing::TestWithParam<OpenCase> {};
 
-TEST_P(SetupOpenTable, HonoursTheFlags) {
+TEST_P(PosixOpenTable, HonoursTheFlags) {
     const OpenCase& c = GetParam();
     fgtest::TempDir dir;
     const std::string path = dir / "file";
     if (c.existing) fgtest::WriteFile(path, *c.existing);
 
-    int32_t handle = setup::SetupOpen(path.c_str(), c.flags, c.mode);
+    int32_t handle = cabposix::PosixOpen(path.c_str(), c.flags, c.mode);
     ASSERT_EQ(handle != -1, c.opens);
     struct stat info;
     if (c.opens) {
@@ -60,9 +60,9 @@ TEST_P(SetupOpenTable, HonoursTheFlags) {
         ASSERT_EQ(fstat(handle, &info), 0);
         EXPECT_EQ(info.st_size, c.sizeAfterOpen);
         if (c.access != O_PATH) {
-            EXPECT_EQ(setup::SetupSeek(handle, 0, 1), c.position);
+            EXPECT_EQ(cabposix::PosixSeek(handle, 0, 1), c.position);
         }
-        EXPECT_EQ(setup::SetupClose(handle), 0);
+        EXPECT_EQ(cabposix::PosixClose(handle), 0);
     }
     bool exists = stat(path.c_str(), &info) == 0;
     EXPECT_EQ(exists, c.existsAfterClose);
@@ -71,7 +71,7 @@ TEST_P(SetupOpenTable, HonoursTheFlags) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenFlags, SetupOpenTable, testing::ValuesIn(kOpenCases),
+INSTANTIATE_TEST_SUITE_P(OpenFlags, PosixOpenTable, testing::ValuesIn(kOpenCases),
                          [](const testing::TestParamInfo<OpenCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
@@ -79,32 +79,32 @@ INSTANTIATE_TEST_SUITE_P(OpenFlags, SetupOpenTable, testing::ValuesIn(kOpenCases
                              return name;
                          });
 
-TEST(SetupCallbacks, AnswerMinusOneForNoHandleAndZeroForNoBytes) {
+TEST(PosixHost, AnswerMinusOneForNoHandleAndZeroForNoBytes) {
     fgtest::TempDir dir;
     fgtest::WriteFile(dir / "f", "0123456789");
-    int32_t handle = setup::SetupOpen((dir / "f").c_str(), 0x0002, 0x0180);
+    int32_t handle = cabposix::PosixOpen((dir / "f").c_str(), 0x0002, 0x0180);
     ASSERT_NE(handle, -1);
     char buffer[16] = {};
-    EXPECT_EQ(setup::SetupRead(-1, buffer, 4), -1);
-    EXPECT_EQ(setup::SetupRead(handle, buffer, 0), 0);
-    EXPECT_EQ(setup::SetupWrite(-1, buffer, 4), -1);
-    EXPECT_EQ(setup::SetupSeek(-1, 0, 0), -1);
-    EXPECT_EQ(setup::SetupClose(-1), -1);
-    EXPECT_EQ(setup::SetupSeek(handle, 0, 3), -1);
-    EXPECT_EQ(setup::SetupSeek(handle, 4, 0), 4);
-    EXPECT_EQ(setup::SetupSeek(handle, 2, 1), 6);
-    EXPECT_EQ(setup::SetupSeek(handle, -1, 2), 9);
-    EXPECT_EQ(setup::SetupRead(handle, buffer, 16), 1);  // a read stops at the end of the file
+    EXPECT_EQ(cabposix::PosixRead(-1, buffer, 4), -1);
+    EXPECT_EQ(cabposix::PosixRead(handle, buffer, 0), 0);
+    EXPECT_EQ(cabposix::PosixWrite(-1, buffer, 4), -1);
+    EXPECT_EQ(cabposix::PosixSeek(-1, 0, 0), -1);
+    EXPECT_EQ(cabposix::PosixClose(-1), -1);
+    EXPECT_EQ(cabposix::PosixSeek(handle, 0, 3), -1);
+    EXPECT_EQ(cabposix::PosixSeek(handle, 4, 0), 4);
+    EXPECT_EQ(cabposix::PosixSeek(handle, 2, 1), 6);
+    EXPECT_EQ(cabposix::PosixSeek(handle, -1, 2), 9);
+    EXPECT_EQ(cabposix::PosixRead(handle, buffer, 16), 1);  // a read stops at the end of the file
     EXPECT_EQ(buffer[0], '9');
-    EXPECT_EQ(setup::SetupClose(handle), 0);
+    EXPECT_EQ(cabposix::PosixClose(handle), 0);
 }
 
-TEST(SetupCallbacks, AllocGivesZeroFilledMemory) {
-    auto* bytes = static_cast<unsigned char*>(setup::SetupAlloc(256));
+TEST(PosixHost, AllocGivesZeroFilledMemory) {
+    auto* bytes = static_cast<unsigned char*>(cabposix::PosixAlloc(256));
     ASSERT_NE(bytes, nullptr);
     for (int i = 0; i < 256; ++i) ASSERT_EQ(bytes[i], 0) << i;
-    setup::SetupFree(bytes);
-    setup::SetupFree(nullptr);
+    cabposix::PosixFree(bytes);
+    cabposix::PosixFree(nullptr);
 }
 
 }  // namespace
