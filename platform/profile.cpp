@@ -166,6 +166,31 @@ int ReadProfileInt(const std::string& path, std::string_view section, std::strin
     return LeadingInt(value);
 }
 
+std::string SetProfileValue(const std::string& content, std::string_view section, std::string_view key,
+                            std::string_view value) {
+    std::vector<std::string> lines = SplitLines(content);
+    const bool crlf = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r';
+    const std::string ending = crlf ? "\r" : "";
+    std::string keyLine = std::string(key) + "=" + std::string(value) + ending;
+
+    KeyPlace place = Locate(lines, section, key);
+    if (place.keyLine != SIZE_MAX) {
+        std::string_view old = lines[place.keyLine];
+        std::size_t equals = old.find('=');
+        std::string oldEnding = !old.empty() && old.back() == '\r' ? "\r" : "";
+        lines[place.keyLine] = std::string(old.substr(0, equals + 1)) + std::string(value) + oldEnding;
+    } else if (place.sectionLine != SIZE_MAX) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.lastLineOfSection + 1), keyLine);
+    } else {
+        lines.push_back("[" + std::string(section) + "]" + ending);
+        lines.push_back(keyLine);
+    }
+
+    std::string updated;
+    for (const std::string& line : lines) updated += line + "\n";
+    return updated;
+}
+
 std::vector<ProfileEntry> ReadProfileSection(const std::string& path, std::string_view section) {
     std::vector<ProfileEntry> entries;
     std::string content;
@@ -204,27 +229,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
         return false;
     }
 
-    std::vector<std::string> lines = SplitLines(content);
-    const bool crlf = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r';
-    const std::string ending = crlf ? "\r" : "";
-    std::string keyLine = std::string(key) + "=" + std::string(value) + ending;
-
-    KeyPlace place = Locate(lines, section, key);
-    if (place.keyLine != SIZE_MAX) {
-        std::string_view old = lines[place.keyLine];
-        std::size_t equals = old.find('=');
-        std::string oldEnding = !old.empty() && old.back() == '\r' ? "\r" : "";
-        lines[place.keyLine] = std::string(old.substr(0, equals + 1)) + std::string(value) + oldEnding;
-    } else if (place.sectionLine != SIZE_MAX) {
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(place.lastLineOfSection + 1), keyLine);
-    } else {
-        lines.push_back("[" + std::string(section) + "]" + ending);
-        lines.push_back(keyLine);
-    }
-
-    std::string updated;
-    for (const std::string& line : lines) updated += line + "\n";
-    return ReplaceFile(target, updated, mode, error);
+    return ReplaceFile(target, SetProfileValue(content, section, key, value), mode, error);
 }
 
 }  // namespace platform

@@ -28,6 +28,12 @@ struct ProfileEntry {
 // of the file for all the keys of a section.
 std::vector<ProfileEntry> ReadProfileSection(const std::string& path, std::string_view section);
 
+// The content of a profile file with key=value set in the section: the key's first line in the
+// section gets the new value, else the key goes after the section's last line, else the section
+// and the key are appended. Every other line stays as it was, line ends included.
+std::string SetProfileValue(const std::string& content, std::string_view section, std::string_view key,
+                            std::string_view value);
+
 // Sets key=value in the section, adding the key, the section or the file when absent. On failure
 // returns false and puts the reason into `error`; the file is then unchanged.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,

@@ -20,9 +20,9 @@ constexpr int kExitUsage = 2;
 int RunUnattended(const SetupOptions& options) {
     UnattendedUi ui(options, stdout);
     TheExtractionHost().ui = &ui;
-    RunInstallation(ui);
+    InstallationOutcome outcome = RunInstallation(ui);
     TheExtractionHost().ui = nullptr;
-    return ui.Succeeded() ? kExitDone : kExitFailed;
+    return outcome == InstallationOutcome::kCompleted && ui.Succeeded() ? kExitDone : kExitFailed;
 }
 
 int RunInteractive() {
@@ -32,9 +32,10 @@ int RunInteractive() {
     }
     DialogUi ui;
     TheExtractionHost().ui = &ui;
-    RunInstallation(ui);
+    InstallationOutcome outcome = RunInstallation(ui);
     TheExtractionHost().ui = nullptr;
-    return kExitDone;
+    // Cancelling is the user's choice; only an installation that went wrong fails.
+    return outcome == InstallationOutcome::kFailed ? kExitFailed : kExitDone;
 }
 
 }  // namespace

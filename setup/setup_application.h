@@ -6,7 +6,8 @@ namespace setup {
 
 class SetupApplication {
 public:
-    // The process exit status: 0 done, 1 an unattended installation failed, 2 bad options or no terminal.
+    // The process exit status: 0 done or cancelled by the user, 1 the installation failed (an
+    // unattended one also when it would have needed a person), 2 bad options or no terminal.
     int Run(int argc, char** argv);
 };
 

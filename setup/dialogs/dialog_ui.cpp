@@ -26,6 +26,8 @@ bool DialogUi::ShowInstallDirs(std::string& exeDir, std::string& samplesDir) {
 
 bool DialogUi::ShowIniSettings(std::string& smtpServer, std::string& defaultRecipient) {
     IniSettingsDialog settings;
+    settings.smtpServer = smtpServer;
+    settings.defaultRecipient = defaultRecipient;
     if (settings.DoModal() != 1) return false;
     smtpServer = settings.smtpServer;
     defaultRecipient = settings.defaultRecipient;

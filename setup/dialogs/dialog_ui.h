@@ -20,7 +20,6 @@ public:
     bool ShowInstallDirs(std::string& exeDir, std::string& samplesDir) override;
     bool ShowIniSettings(std::string& smtpServer, std::string& defaultRecipient) override;
     std::unique_ptr<ExtractProgressDialog> CreateProgressDialog() override;
-    void ExtractionFinished(const std::string&, bool) override {}
     void ShowReadme(const std::string& path) override;
 
 private:

@@ -1,5 +1,8 @@
 #include "setup/dialogs/ini_settings_dialog.h"
 
+#include <utility>
+
+#include "setup/flow/ini_file.h"
 #include "setup/flow/install_texts.h"
 #include "setup/ui/message_box.h"
 
@@ -46,7 +49,7 @@ void IniSettingsDialog::OnInitDialog() {
     SetText(kSmtpServer, smtpServer);
     SetText(kHelpText, helpText);
     SetFocus(kSmtpServer);
-    EnableControl(1, false);
+    OnEditChange(kSmtpServer);  // disabled unless both were prefilled
 }
 
 void IniSettingsDialog::OnEditChange(int) {
@@ -63,8 +66,20 @@ void IniSettingsDialog::OnSetFocus(int id) {
     SetText(kHelpText, helpText);
 }
 
+bool IniSettingsDialog::ValuesAcceptable() {
+    for (auto [id, what] : {std::pair{kSmtpServer, "The SMTP Server"}, {kDefaultRecipient, "The e-mail address"}}) {
+        if (!HasControlCharacter(GetText(id))) continue;
+        ui::RunMessageBox({ControlCharacterText(what), "Quillpost Lite Installation", MessageButtons::kOk,
+                           MessageIcon::kStop});
+        SetFocus(id);
+        return false;
+    }
+    return true;
+}
+
 void IniSettingsDialog::OnCommand(int id) {
     if (id == 1) {
+        if (!ValuesAcceptable()) return;
         defaultRecipient = GetText(kDefaultRecipient);
         smtpServer = GetText(kSmtpServer);
         EndDialog(1);

@@ -1,5 +1,7 @@
-// The mail settings dialog: SMTP server and default recipient, OK only while both hold at least
-// one character, a help text that follows the focused edit, and a cancel that must be confirmed.
+// The mail settings dialog: SMTP server and default recipient (prefilled by the caller through
+// the fields), OK only while both hold at least one character and refused with a message while
+// one holds a control character, a help text that follows the focused edit, and a cancel that
+// must be confirmed.
 #pragma once
 
 #include <string>
@@ -25,6 +27,10 @@ protected:
     void OnCommand(int id) override;
     void OnEditChange(int id) override;
     void OnSetFocus(int id) override;
+
+private:
+    // False, after telling the user and focusing the edit, when one holds a control character.
+    bool ValuesAcceptable();
 };
 
 }  // namespace setup

@@ -1,6 +1,7 @@
 // The directories dialog: the executables folder (which receives installSubdir) and the samples
 // folder (which receives "Samples"), each chosen through the folder chooser with its own path
-// buffer. Continue is enabled once a folder is known; the object keeps everything between showings.
+// buffer or typed into its field. Continue is enabled while a field holds a path; the object
+// keeps everything between showings.
 #pragma once
 
 #include <string>
@@ -29,9 +30,11 @@ public:
 protected:
     void OnInitDialog() override;
     void OnCommand(int id) override;
+    void OnEditChange(int id) override;
 
 private:
     void FieldsToControls();
+    void ControlsToFields();
     void ChooseInto(std::string& pathBuffer, std::string& field, const std::string& subdir);
 
     std::string productTitle_;

@@ -1,5 +1,8 @@
 #include "setup/flow/install_texts.h"
 
+#include "cabinet/display_name.h"
+#include "setup/sys/setup_platform.h"
+
 namespace setup {
 
 std::string InstallDirsInstructions() {
@@ -20,9 +23,42 @@ MessageRequest ExitSetupQuestion() {
             MessageIcon::kWarning};
 }
 
+std::string CreateErrorText(const std::string& path, int code) {
+    return "Error Creating '" + path + "'!\n" + SystemErrorText(code);
+}
+
 std::string IniFailureText(const std::string& path, const std::string& reason) {
     return "The settings file '" + path + "' could not be written (" + reason +
            ").\nCreate it by hand with the section [Quillpost] and the keys SMTP and DefaultRecipient.";
+}
+
+std::string ControlCharacterText(const std::string& what) {
+    return what + " holds a control character such as a line break, which QUILPT.INI cannot keep in a value.";
+}
+
+std::string ExtractionFailureText(const std::vector<CabinetFailure>& failures) {
+    std::string text = "Setup could not install every file, so the installation is not complete:\n";
+    for (const CabinetFailure& failed : failures) {
+        if (!failed.failure) {
+            text += failed.cabinetName + " could not be extracted.\n";
+            continue;
+        }
+        const ExtractFailure& failure = *failed.failure;
+        if (failure.file.empty())
+            text += failed.cabinetName + " could not be extracted";
+        else
+            text += "'" + CabDisplayName(failure.file) + "' could not be extracted from " + failed.cabinetName;
+        text += ": " + failure.reason + " (cabinet error " + std::to_string(failure.readerError) + ").\n";
+    }
+    return text + "Correct the cause and run setup again.";
+}
+
+std::string CompletionText(const std::vector<std::string>& keptAsOld) {
+    std::string text = "Installation has been successfully completed! Click OK to view the README file.\n";
+    if (keptAsOld.empty()) return text;
+    text += "These files of yours differed from the new ones and were kept beside them:\n";
+    for (const std::string& kept : keptAsOld) text += CabDisplayName(kept) + "\n";
+    return text;
 }
 
 }  // namespace setup

@@ -1,8 +1,10 @@
 #include "setup/flow/installation.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "setup/extract/extract_cabinet.h"
 #include "setup/extract/extraction_host.h"
@@ -27,7 +29,7 @@ public:
     explicit Installation(InstallerUi& ui) : ui_(ui), host_(TheExtractionHost()) {}
     ~Installation() { host_.progress = nullptr; }
 
-    void Run();
+    InstallationOutcome Run();
 
 private:
     bool Ask(const std::string& text, const std::string& caption, MessageIcon icon) {
@@ -38,19 +40,20 @@ private:
                    kInstallCaption, MessageIcon::kQuestion);
     }
     void ReportCreateError(const std::string& path, int code) {
-        ui_.ShowMessageBox({"Error Creating '" + path + "'!\n[Error Code: " + std::to_string(code) + "]",
-                            std::string(kInstallCaption) + " Warning", MessageButtons::kOk, MessageIcon::kStop});
+        ui_.ShowMessageBox({CreateErrorText(path, code), std::string(kInstallCaption) + " Warning", MessageButtons::kOk,
+                            MessageIcon::kStop});
     }
     // Creates a directory the user chose; false to go back to the directories dialog.
     bool CreateChosenDirectory(const std::string& path);
     bool CreateTemplateDirs();
     void ExtractWithProgress();
+    void NoteExtraction(bool extracted, ExtractResult& result);
     void DestroyProgress() {
         host_.progress = nullptr;
         progress_.reset();
     }
     bool RunDirectoriesLoop();
-    void FinishWithSettings();
+    InstallationOutcome FinishWithSettings();
 
     InstallerUi& ui_;
     ExtractionHost& host_;
@@ -61,9 +64,16 @@ private:
     std::string exeDir_;
     std::string samplesDir_;
     std::unique_ptr<ExtractProgressDialog> progress_;
+    std::vector<CabinetFailure> failures_;    // the cabinets whose latest extraction stopped
+    std::vector<std::string> keptAsOld_;
 };
 
 bool Installation::CreateChosenDirectory(const std::string& path) {
+    std::string failedParent;
+    if (int code = CreateParentDirectories(path, failedParent); code != 0) {
+        ReportCreateError(failedParent, code);
+        return false;
+    }
     int code = CreateDirectoryLevel(path);
     if (code == kErrorAlreadyExists) return AcceptExisting(path);
     if (code != 0) {
@@ -87,12 +97,21 @@ bool Installation::CreateTemplateDirs() {
 
 void Installation::ExtractWithProgress() {
     progress_->Show();
-    bool extracted = ExtractCabinet(cabinetName_, sourceDir_, host_.targetDir);
-    ui_.ExtractionFinished(cabinetName_, extracted);
+    ExtractResult result;
+    bool extracted = ExtractCabinet(cabinetName_, sourceDir_, host_.targetDir, &result);
+    NoteExtraction(extracted, result);
     const std::string done = "Done...";
     progress_->SetProgress(&done, ExtractProgressDialog::kUnchanged, ExtractProgressDialog::kUnchanged);
     PauseMilliseconds(kDonePauseMs);
     progress_->Hide();
+}
+
+void Installation::NoteExtraction(bool extracted, ExtractResult& result) {
+    // A later extraction of the same cabinet (a second pass of the directories loop) decides.
+    std::erase_if(failures_, [&](const CabinetFailure& failed) { return failed.cabinetName == cabinetName_; });
+    if (!extracted) failures_.push_back({cabinetName_, std::move(result.failure)});
+    for (std::string& kept : result.keptAsOld)
+        if (std::find(keptAsOld_.begin(), keptAsOld_.end(), kept) == keptAsOld_.end()) keptAsOld_.push_back(kept);
 }
 
 bool Installation::RunDirectoriesLoop() {
@@ -115,29 +134,38 @@ bool Installation::RunDirectoriesLoop() {
     }
 }
 
-void Installation::FinishWithSettings() {
+InstallationOutcome Installation::FinishWithSettings() {
+    std::string iniPath = exeDir_ + "/QUILPT.INI";
+    // On a reinstall the dialog starts from the settings in use.
     std::string smtpServer;
     std::string defaultRecipient;
+    ReadIniSettings(iniPath, smtpServer, defaultRecipient);
     if (!ui_.ShowIniSettings(smtpServer, defaultRecipient)) {
         ui_.ShowMessageBox(ApplicationMessage("Setup did not finish correctly.", MessageButtons::kOk, MessageIcon::kStop));
-        return;
+        return InstallationOutcome::kCancelled;
     }
-    std::string iniPath = exeDir_ + "/QUILPT.INI";
     std::string failure;
-    if (!WriteSetupIniFile(iniPath, smtpServer, defaultRecipient, failure))
+    bool iniWritten = WriteSetupIniFile(iniPath, smtpServer, defaultRecipient, failure);
+    if (!iniWritten)
         ui_.ShowMessageBox({IniFailureText(iniPath, failure), kInstallCaption, MessageButtons::kOk, MessageIcon::kStop});
-    ui_.ShowMessageBox({"Installation has been successfully completed! Click OK to view the README file.\n",
-                        "Quillpost Lite Installation", MessageButtons::kOk, MessageIcon::kInformation});
+    if (!failures_.empty()) {
+        ui_.ShowMessageBox({ExtractionFailureText(failures_), "Quillpost Lite Installation", MessageButtons::kOk,
+                            MessageIcon::kStop});
+        return InstallationOutcome::kFailed;
+    }
+    ui_.ShowMessageBox({CompletionText(keptAsOld_), "Quillpost Lite Installation", MessageButtons::kOk,
+                        MessageIcon::kInformation});
     ui_.ShowReadme(exeDir_ + "/README.TXT");
+    return iniWritten ? InstallationOutcome::kCompleted : InstallationOutcome::kFailed;
 }
 
-void Installation::Run() {
+InstallationOutcome Installation::Run() {
     if (unsigned long code = QueryOsVersion(); code != 0)
         ui_.ShowMessageBox({"Error returned from GetVersionEx(): " + std::to_string(code), "Version Error",
                             MessageButtons::kOk, MessageIcon::kWarning});
     ui_.PrepareWindows();
     if (!Ask("Do you wish to unarchive Quillpost Lite now?", "Quillpost Lite Installation", MessageIcon::kQuestion))
-        return;
+        return InstallationOutcome::kCancelled;
     sourceDir_ = StripFileName(RunningProgramPath());
     cabinetName_ = kMainCabinet;
     templateDirs_[0] = "Harlon";
@@ -145,24 +173,24 @@ void Installation::Run() {
     templateDirs_[2] = "Harlon/Templates/Mailer";
     templateDirs_[3] = "Harlon/Templates/Parcelry";
     templateDirCount_ = 4;
-    if (!ui_.ShowLicense()) return;
+    if (!ui_.ShowLicense()) return InstallationOutcome::kCancelled;
 
     int64_t payloadBytes = MeasureCabinetBytes(kMainCabinet, sourceDir_) + MeasureCabinetBytes(kSamplesCabinet, sourceDir_);
     host_.extractTotalBytes = payloadBytes > 0 ? payloadBytes : kDefaultExtractTotalBytes;
 
     ui_.PrepareInstallDirs({kProductTitle, kInstallSubdir, InstallDirsInstructions()});
-    if (!RunDirectoriesLoop()) return;
+    if (!RunDirectoriesLoop()) return InstallationOutcome::kCancelled;
 
     cabinetName_ = kSamplesCabinet;
     ExtractWithProgress();
-    FinishWithSettings();
+    return FinishWithSettings();
 }
 
 }  // namespace
 
-void RunInstallation(InstallerUi& ui) {
+InstallationOutcome RunInstallation(InstallerUi& ui) {
     Installation installation(ui);
-    installation.Run();
+    return installation.Run();
 }
 
 }  // namespace setup

@@ -32,14 +32,13 @@ public:
     // True on Continue; the dialog keeps both paths between showings.
     virtual bool ShowInstallDirs(std::string& exeDir, std::string& samplesDir) = 0;
 
-    // True on OK with both texts non-empty; false when the cancellation was confirmed.
+    // The texts come in as the settings found (empty on a first installation) and go out as
+    // chosen. True on OK with both texts non-empty and free of control characters; false when
+    // the cancellation was confirmed.
     virtual bool ShowIniSettings(std::string& smtpServer, std::string& defaultRecipient) = 0;
 
     // A new progress window, not yet shown.
     virtual std::unique_ptr<ExtractProgressDialog> CreateProgressDialog() = 0;
-
-    // Told the outcome of each extraction, which the sequence itself does not act on.
-    virtual void ExtractionFinished(const std::string& cabinetName, bool extracted) = 0;
 
     // Shows the read-me file; its outcome is not looked at.
     virtual void ShowReadme(const std::string& path) = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -13,7 +14,27 @@ namespace setup {
 
 int CreateDirectoryLevel(const std::string& path) {
     if (mkdir(path.c_str(), 0755) == 0) return 0;
-    return errno == EEXIST ? kErrorAlreadyExists : errno;
+    if (errno != EEXIST) return errno;
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kErrorAlreadyExists : ENOTDIR;
+}
+
+int CreateParentDirectories(const std::string& path, std::string& failedPath) {
+    // Each level from the top down; the first one is never the empty text before a leading '/'.
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        if (path[slash - 1] == '/') continue;
+        std::string parent = path.substr(0, slash);
+        int code = CreateDirectoryLevel(parent);
+        if (code != 0 && code != kErrorAlreadyExists) {
+            failedPath = parent;
+            return code;
+        }
+    }
+    return 0;
+}
+
+std::string SystemErrorText(int code) {
+    return std::string(std::strerror(code)) + " [Error Code: " + std::to_string(code) + "]";
 }
 
 unsigned long QueryOsVersion() {

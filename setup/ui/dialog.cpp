@@ -1,31 +1,31 @@
 #include "setup/ui/dialog.h"
 
+#include <algorithm>
+#include <cctype>
 #include <newt.h>
 
 #include "platform/text_limit.h"
+#include "setup/ui/keys.h"
 #include "setup/ui/screen.h"
 
 namespace setup::ui {
 namespace {
 
-// Short enough that typing and focus moves show their effect at once, long enough to stay idle.
+// Short enough that focus moves show their effect at once, long enough to stay idle.
 constexpr int kPollMs = 100;
+
+// Every key an edit takes may change its text: the form returns before the next key, so that
+// enabling that follows the text applies to the very next Tab.
+int ReturnAfterEditKey(newtComponent, void*, int key, int) {
+    RequestFormReturn();
+    return key;
+}
 
 std::string UnixLines(const std::string& text) {
     std::string lines;
     for (char c : text)
         if (c != '\r') lines += c;
     return lines;
-}
-
-// The text with '&' accelerator marks removed ("&&" stands for one '&').
-std::string WithoutAccelerators(const std::string& text) {
-    std::string shown;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        shown += text[i];
-    }
-    return shown;
 }
 
 bool IsButton(ControlKind kind) { return kind == ControlKind::kPushButton || kind == ControlKind::kDefaultPushButton; }
@@ -127,6 +127,7 @@ void Dialog::BuildForm() {
                                      : newtLabel(layout.left, layout.top, DisabledButtonText(layout.text).c_str());
         } else if (layout.kind == ControlKind::kEdit) {
             component = newtEntry(layout.left, layout.top, layout.text.c_str(), layout.width, nullptr, NEWT_FLAG_SCROLL);
+            newtEntrySetFilter(component, ReturnAfterEditKey, nullptr);
         } else if (layout.kind == ControlKind::kReadOnlyText || layout.height > 1) {
             int flags = NEWT_FLAG_WRAP | (layout.kind == ControlKind::kReadOnlyText ? NEWT_FLAG_SCROLL : 0);
             component = newtTextbox(layout.left, layout.top, layout.width, layout.height, flags);
@@ -139,6 +140,13 @@ void Dialog::BuildForm() {
     }
     newtFormAddHotKey(form_, NEWT_KEY_ENTER);
     newtFormAddHotKey(form_, NEWT_KEY_ESCAPE);
+    newtFormAddHotKey(form_, kFormReturnKey);
+    for (const Control& control : controls_) {
+        char letter = IsButton(control.layout.kind) && plainLetters_ ? AcceleratorOf(control.layout.text) : 0;
+        if (letter == 0) continue;
+        newtFormAddHotKey(form_, letter);
+        newtFormAddHotKey(form_, std::toupper(static_cast<unsigned char>(letter)));
+    }
     newtFormSetTimer(form_, kPollMs);
     if (Control* focused = Find(focusId_); focused != nullptr && focused->layout.enabled)
         newtFormSetCurrent(form_, focused->component);
@@ -187,6 +195,40 @@ void Dialog::HandleEnter() {
     }
 }
 
+void Dialog::PressAccelerator(int key) {
+    if (key <= 0 || key > 0x7f) return;
+    char letter = static_cast<char>(std::tolower(key));
+    std::vector<int> matches;
+    for (const Control& control : controls_)
+        if (IsButton(control.layout.kind) && control.layout.enabled && control.layout.id != kNoId &&
+            AcceleratorOf(control.layout.text) == letter)
+            matches.push_back(control.layout.id);
+    if (matches.size() == 1) {
+        SetFocus(matches.front());
+        OnCommand(matches.front());
+    } else if (!matches.empty()) {
+        // Buttons that share a letter are not pressed: each chord moves on to the next of them.
+        auto current = std::find(matches.begin(), matches.end(), focusId_);
+        SetFocus(current == matches.end() || current + 1 == matches.end() ? matches.front() : *(current + 1));
+    }
+}
+
+void Dialog::HandleHotKey(int key) {
+    if (key == kFormReturnKey) return;  // the edits' changes have been taken over already
+    if (key == NEWT_KEY_ENTER) {
+        HandleEnter();
+    } else if (key == NEWT_KEY_ESCAPE) {
+        if (std::optional<int> chord = AltChordAfterEscape())
+            PressAccelerator(*chord);
+        else
+            OnCommand(kCancelCommand);
+    } else if (key == NEWT_KEY_F12) {
+        OnCommand(kCancelCommand);  // newt gives every form F12
+    } else {
+        PressAccelerator(key);  // a plain accelerator letter
+    }
+}
+
 int Dialog::DoModal() {
     EnterModal();
     running_ = true;
@@ -202,10 +244,7 @@ int Dialog::DoModal() {
             int id = IdOf(exit.u.co);
             if (Control* control = Find(id); control != nullptr && IsButton(control->layout.kind)) OnCommand(id);
         } else if (exit.reason == newtExitStruct::NEWT_EXIT_HOTKEY) {
-            if (exit.u.key == NEWT_KEY_ENTER)
-                HandleEnter();
-            else
-                OnCommand(kCancelCommand);  // Escape, or the F12 that newt gives every form
+            HandleHotKey(exit.u.key);
         }
     }
     DestroyForm();

@@ -1,8 +1,10 @@
 // A modal dialog in the terminal, built from a list of controls addressed by their numbers, as a
 // dialog template would give them. Texts, enabling and focus live in the dialog's own model and
-// can be changed at any time; a disabled push button is drawn as plain text and cannot be focused
-// or pressed. Enter presses the focused button, or the default button from any other control;
-// Escape (or F12) is the cancel command, number 2.
+// can be changed at any time, and a change made while the user types takes effect before the next
+// key; a disabled push button is drawn as plain text and cannot be focused or pressed. Enter
+// presses the focused button, or the default button from any other control; Escape (or F12) is
+// the cancel command, number 2. Alt with a button's accelerator letter ('&' in its text) presses
+// it (buttons that share a letter take the focus in turn); an Alt chord is never Escape.
 #pragma once
 
 #include <string>
@@ -53,6 +55,8 @@ public:
     std::string GetText(int id) const;
     void EnableControl(int id, bool enabled);
     void SetFocus(int id);
+    // The accelerator letters work without Alt too: for dialogs without edits (message boxes).
+    void UsePlainLetterAccelerators() { plainLetters_ = true; }
 
 protected:
     // Called before the window is drawn: fields go into controls, captions and focus are set.
@@ -75,6 +79,8 @@ private:
     void PushToComponent(Control& control);
     void PullChanges();
     void HandleEnter();
+    void HandleHotKey(int key);
+    void PressAccelerator(int key);
     int IdOf(newtComponent_struct* component) const;
 
     std::string caption_;
@@ -86,6 +92,7 @@ private:
     bool running_ = false;
     int result_ = 0;
     int focusId_ = kNoId;
+    bool plainLetters_ = false;
 };
 
 }  // namespace setup::ui

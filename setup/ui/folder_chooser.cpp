@@ -1,14 +1,22 @@
 #include "setup/ui/folder_chooser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <dirent.h>
 #include <newt.h>
+#include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 #include "platform/directories.h"
 #include "platform/text_limit.h"
+#include "setup/flow/ini_file.h"
 #include "setup/flow/setup_paths.h"
+#include "setup/sys/setup_platform.h"
+#include "setup/ui/dialog.h"
+#include "setup/ui/keys.h"
+#include "setup/ui/message_box.h"
 #include "setup/ui/screen.h"
 
 namespace setup::ui {
@@ -18,6 +26,29 @@ constexpr int kWidth = 70;
 constexpr int kHeight = 18;
 constexpr int kListHeight = 10;
 constexpr int kPollMs = 100;
+constexpr const char* kOkLabel = "&OK";
+constexpr const char* kCancelLabel = "&Cancel";
+constexpr const char* kNewFolderLabel = "&New folder";
+
+// Asks for the name of a new folder in `folder`; "" when cancelled.
+std::string AskFolderName(const std::string& folder) {
+    constexpr int kNameId = 3;
+    constexpr int width = 60;
+    Dialog prompt("New Folder", width, 7);
+    prompt.AddControl({kNoId, ControlKind::kStatic, platform::CutText("A new folder in " + folder + ":", width - 4), 1,
+                       0, width - 4, 1, true});
+    prompt.AddControl({kNameId, ControlKind::kEdit, "", 1, 2, width - 4, 1, true});
+    prompt.AddControl({1, ControlKind::kDefaultPushButton, kOkLabel, width / 2 - 12, 4, 6, 1, true});
+    prompt.AddControl({2, ControlKind::kPushButton, kCancelLabel, width / 2 + 2, 4, 10, 1, true});
+    prompt.SetFocus(kNameId);
+    return prompt.DoModal() == 1 ? prompt.GetText(kNameId) : std::string();
+}
+
+// A name that makes exactly one new folder right inside the one being looked at.
+bool PlainFolderName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           !HasControlCharacter(name);
+}
 
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
@@ -54,7 +85,7 @@ std::string ResolveChooserEntry(const std::string& folder, const std::string& en
 void FolderChooser::Destroy() {
     if (form_ == nullptr) return;
     newtFormDestroy(form_);
-    form_ = list_ = location_ = status_ = ok_ = cancel_ = nullptr;
+    form_ = list_ = location_ = status_ = ok_ = cancel_ = newFolder_ = nullptr;
 }
 
 void FolderChooser::Build() {
@@ -70,9 +101,10 @@ void FolderChooser::Build() {
     }
     status_ = newtLabel(1, kListHeight + 3, std::string(kWidth - 2, ' ').c_str());
     if (request_.flags & kBrowseStatusText) newtLabelSetText(status_, platform::CutText(statusText_, kWidth - 2).c_str());
-    ok_ = newtCompactButton(kWidth / 2 - 12, kHeight - 2, "OK");
-    cancel_ = newtCompactButton(kWidth / 2 + 2, kHeight - 2, "Cancel");
-    newtFormAddComponents(form_, location_, list_, status_, ok_, cancel_, nullptr);
+    ok_ = newtCompactButton(kWidth / 2 - 20, kHeight - 2, WithoutAccelerators(kOkLabel).c_str());
+    cancel_ = newtCompactButton(kWidth / 2 - 8, kHeight - 2, WithoutAccelerators(kCancelLabel).c_str());
+    newFolder_ = newtCompactButton(kWidth / 2 + 8, kHeight - 2, WithoutAccelerators(kNewFolderLabel).c_str());
+    newtFormAddComponents(form_, location_, list_, status_, ok_, cancel_, newFolder_, nullptr);
     newtFormAddHotKey(form_, NEWT_KEY_ENTER);
     newtFormAddHotKey(form_, NEWT_KEY_ESCAPE);
     newtFormSetTimer(form_, kPollMs);
@@ -112,6 +144,24 @@ void FolderChooser::SetStatusText(const std::string& text) {
         newtLabelSetText(status_, platform::CutText(statusText_, kWidth - 2).c_str());
 }
 
+void FolderChooser::MakeNewFolder() {
+    std::string name = AskFolderName(folder_);
+    if (name.empty()) return;
+    if (!PlainFolderName(name)) {
+        RunMessageBox(ApplicationMessage("'" + name + "' is not a folder name: give one name without '/' or control "
+                                         "characters.", MessageButtons::kOk, MessageIcon::kStop));
+        return;
+    }
+    std::string path = AppendSubdirectory(folder_, name);
+    if (int code = CreateDirectoryLevel(path); code != 0) {
+        std::string reason = code == kErrorAlreadyExists ? "It exists already." : SystemErrorText(code);
+        RunMessageBox(ApplicationMessage("Could not create the folder '" + path + "'!\n" + reason, MessageButtons::kOk,
+                                         MessageIcon::kStop));
+        return;
+    }
+    Open(folder_, name);
+}
+
 bool FolderChooser::Run(std::string& chosen) {
     EnterModal();
     newtCenteredWindow(kWidth, kHeight, request_.title.c_str());
@@ -127,11 +177,17 @@ bool FolderChooser::Run(std::string& chosen) {
         newtComponent pressed = nullptr;
         if (exit.reason == newtExitStruct::NEWT_EXIT_COMPONENT) pressed = exit.u.co;
         if (exit.reason == newtExitStruct::NEWT_EXIT_HOTKEY) {
-            if (exit.u.key != NEWT_KEY_ENTER) {
-                running = false;
-                continue;
+            if (exit.u.key == NEWT_KEY_ENTER) {
+                pressed = newtFormGetCurrent(form_);
+            } else if (exit.u.key != NEWT_KEY_ESCAPE) {
+                pressed = cancel_;  // the F12 that newt gives every form
+            } else if (std::optional<int> chord = AltChordAfterEscape()) {
+                char letter = static_cast<char>(std::tolower(*chord));
+                for (auto [label, button] : {std::pair{kOkLabel, ok_}, {kCancelLabel, cancel_}, {kNewFolderLabel, newFolder_}})
+                    if (AcceleratorOf(label) == letter) pressed = button;
+            } else {
+                pressed = cancel_;
             }
-            pressed = newtFormGetCurrent(form_);
         }
         if (pressed == ok_) {
             chosen = Highlighted();
@@ -141,6 +197,9 @@ bool FolderChooser::Run(std::string& chosen) {
             running = false;
         } else if (pressed == list_) {
             Open(Highlighted(), ".");
+            NotifySelection();
+        } else if (pressed == newFolder_) {
+            MakeNewFolder();
             NotifySelection();
         }
     }

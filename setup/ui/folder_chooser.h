@@ -1,6 +1,7 @@
 // The folder chooser of the dialog layer: a list of the directories in the folder being looked
 // at ("." stands for that folder itself, ".." for its parent), Enter opens the highlighted one,
-// OK chooses it. It starts in the current directory. A browse callback hears when the chooser is
+// OK chooses it, New folder makes one in the folder being looked at and highlights it. Alt with
+// O, C or N presses those buttons. It starts in the current directory. A browse callback hears when the chooser is
 // ready and whenever the highlight moves, and may preselect a folder or set the status line.
 #pragma once
 
@@ -44,6 +45,7 @@ private:
     void Destroy();
     std::string Highlighted() const;
     void NotifySelection();
+    void MakeNewFolder();
 
     BrowseRequest request_;
     std::string folder_;
@@ -55,6 +57,7 @@ private:
     newtComponent_struct* status_ = nullptr;
     newtComponent_struct* ok_ = nullptr;
     newtComponent_struct* cancel_ = nullptr;
+    newtComponent_struct* newFolder_ = nullptr;
     std::string lastNotified_;
 };
 

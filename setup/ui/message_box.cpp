@@ -57,11 +57,12 @@ int RunMessageBox(const MessageRequest& message) {
     box.AddControl({kNoId, ControlKind::kStatic, text, 2, 2, textWidth, textHeight, true});
     int buttonRow = height - 2;
     if (message.buttons == MessageButtons::kOk) {
-        box.AddControl({kIdOk, ControlKind::kDefaultPushButton, "OK", width / 2 - 3, buttonRow, 6, 1, true});
+        box.AddControl({kIdOk, ControlKind::kDefaultPushButton, "&OK", width / 2 - 3, buttonRow, 6, 1, true});
     } else {
         box.AddControl({kIdYes, ControlKind::kDefaultPushButton, "&Yes", width / 2 - 9, buttonRow, 7, 1, true});
         box.AddControl({kIdNo, ControlKind::kPushButton, "&No", width / 2 + 2, buttonRow, 6, 1, true});
     }
+    box.UsePlainLetterAccelerators();
     return box.DoModal();
 }
 

@@ -13,7 +13,7 @@ ScreenSession::ScreenSession() {
     std::lock_guard lock(ScreenMutex());
     newtInit();
     newtCls();
-    newtPushHelpLine("  Tab/Shift-Tab: next/previous control   Enter: press   Escape: cancel");
+    newtPushHelpLine("  Tab: next control   Enter: press   Alt+letter: press that button   Escape: cancel");
     newtRefresh();
 }
 

@@ -22,7 +22,7 @@ bool ViewTextFile(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     Dialog viewer(slash == std::string::npos ? path : path.substr(slash + 1), kWidth, kHeight);
     viewer.AddControl({3, ControlKind::kReadOnlyText, content.str(), 1, 0, kWidth - 4, kHeight - 3, true});
-    viewer.AddControl({1, ControlKind::kDefaultPushButton, "OK", kWidth / 2 - 3, kHeight - 2, 6, 1, true});
+    viewer.AddControl({1, ControlKind::kDefaultPushButton, "&OK", kWidth / 2 - 3, kHeight - 2, 6, 1, true});
     viewer.SetFocus(3);
     viewer.DoModal();
     return true;

@@ -1,6 +1,8 @@
 #include "setup/unattended/setup_options.h"
 
-#include <cstring>
+#include <set>
+
+#include "setup/flow/ini_file.h"
 
 namespace setup {
 namespace {
@@ -34,32 +36,47 @@ bool CheckUnattended(const SetupOptions& options, std::string& error) {
 }  // namespace
 
 bool ParseSetupOptions(int argc, char** argv, SetupOptions& options, std::string& error) {
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        std::string arg = argv[i];
+        std::string name = arg.substr(0, arg.find('='));
+        if (name == "-h") name = "--help";
+        if (!given.insert(name).second) {
+            error = name + " is given more than once";
+            return false;
+        }
+        if (name == "--help") {
             options.help = true;
             return true;
         }
-        if (std::strcmp(arg, "--unattended") == 0) {
-            options.unattended = true;
-            continue;
-        }
-        if (std::strcmp(arg, "--accept-license") == 0) {
-            options.acceptLicense = true;
+        if (arg == "--unattended" || arg == "--accept-license") {
+            (arg == "--unattended" ? options.unattended : options.acceptLicense) = true;
             continue;
         }
         const ValueOption* match = nullptr;
         for (const ValueOption& option : kValueOptions)
-            if (std::strcmp(arg, option.name) == 0) match = &option;
+            if (name == option.name) match = &option;
         if (match == nullptr) {
-            error = std::string("unknown option '") + arg + "'";
+            error = "unknown option '" + arg + "'";
             return false;
         }
-        if (i + 1 >= argc) {
-            error = std::string(match->name) + " needs a value";
+        std::string value;
+        if (name.size() < arg.size()) {
+            value = arg.substr(name.size() + 1);
+        } else if (i + 1 >= argc || argv[i + 1][0] == '-') {
+            // The next argument is an option of its own, not this one's value.
+            error = name + " needs a value" +
+                    (i + 1 < argc ? std::string(" before '") + argv[i + 1] + "' (write " + name + "=VALUE for a value "
+                                    "that begins with '-')" : "");
+            return false;
+        } else {
+            value = argv[++i];
+        }
+        if (HasControlCharacter(value)) {
+            error = name + ": the value holds a control character such as a line break; it is not accepted";
             return false;
         }
-        options.*match->field = argv[++i];
+        options.*match->field = value;
     }
     bool anySetting = options.acceptLicense;
     for (const ValueOption& option : kValueOptions) anySetting = anySetting || !(options.*option.field).empty();
@@ -83,11 +100,13 @@ std::string SetupUsage() {
            "Keys: Tab moves between controls, Enter presses a button, Escape cancels a dialog.\n"
            "\n"
            "With --unattended the same installation runs without dialogs:\n"
-           "  --exe-dir DIR       folder that receives the QPLite directory\n"
+           "  --exe-dir DIR       folder that receives the QPLite directory (made if missing)\n"
            "  --samples-dir DIR   folder that receives the Samples directory\n"
            "  --smtp HOST         mail server written as SMTP (HOST or HOST:PORT)\n"
            "  --recipient ADDR    address written as DefaultRecipient\n"
            "  --accept-license    accepts the licence agreement\n"
+           "Each option is given once; a value may also follow the option as --smtp=HOST.\n"
+           "On a reinstall QUILPT.INI keeps its other lines and changed templates are kept as NAME.old.\n"
            "Existing directories are accepted, every message goes to standard output, and the exit\n"
            "status is 0 when everything was installed, 1 when something failed, 2 for bad options.\n";
 }

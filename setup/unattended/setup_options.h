@@ -16,8 +16,10 @@ struct SetupOptions {
     std::string defaultRecipient;
 };
 
-// False with a sentence in `error` for an unknown option, a missing value or, in unattended mode,
-// a missing setting or licence acceptance.
+// Values follow their option as the next argument or after '='. False with a sentence in `error`
+// for an unknown or repeated option, a missing value (an argument that begins with '-' is the next
+// option, never a value), a value with a control character or, in unattended mode, a missing
+// setting or licence acceptance.
 bool ParseSetupOptions(int argc, char** argv, SetupOptions& options, std::string& error);
 
 std::string SetupUsage();

@@ -1,7 +1,8 @@
 #include "setup/unattended/unattended_ui.h"
 
+#include <unistd.h>
+
 #include "platform/directories.h"
-#include "setup/extract/extraction_host.h"
 #include "setup/flow/setup_paths.h"
 
 namespace setup {
@@ -26,21 +27,6 @@ private:
     std::FILE* out_;
     std::string printed_;
 };
-
-const char* DescribeCabError(int32_t code) {
-    switch (code) {
-        case CABERR_CABINET_NOT_FOUND: return "the cabinet file cannot be opened";
-        case CABERR_NOT_A_CABINET: return "the file is not a cabinet";
-        case CABERR_UNSUPPORTED_VERSION: return "the cabinet has an unsupported version";
-        case CABERR_CORRUPT_CABINET: return "the cabinet is damaged";
-        case CABERR_ALLOC_FAIL: return "out of memory";
-        case CABERR_BAD_COMPRESSION_TYPE: return "the cabinet uses an unknown compression";
-        case CABERR_DECOMPRESS_FAIL: return "the compressed data is damaged";
-        case CABERR_TARGET_FILE: return "a file could not be written";
-        case CABERR_USER_ABORT: return "a file could not be created";
-        default: return "the cabinet could not be read";
-    }
-}
 
 std::string Absolute(const std::string& path) {
     if (!path.empty() && path.front() == '/') return path;
@@ -79,18 +65,8 @@ std::unique_ptr<ExtractProgressDialog> UnattendedUi::CreateProgressDialog() {
     return std::make_unique<PrintedProgress>(out_);
 }
 
-void UnattendedUi::ExtractionFinished(const std::string& cabinetName, bool extracted) {
-    if (extracted) return;
-    failed_ = true;
-    CabError& error = TheExtractionHost().readerError;
-    std::fprintf(out_, "setup: '%s' was not extracted completely: %s (cabinet error %d)\n", cabinetName.c_str(),
-                 DescribeCabError(error.code), error.code);
-    std::fflush(out_);
-    error = CabError{};  // the reader never clears it; the next report must not repeat this one
-}
-
 void UnattendedUi::ShowReadme(const std::string& path) {
-    std::fprintf(out_, "Read-me: %s\n", path.c_str());
+    if (access(path.c_str(), R_OK) == 0) std::fprintf(out_, "Read-me: %s\n", path.c_str());
 }
 
 }  // namespace setup

@@ -14,7 +14,7 @@ class UnattendedUi : public InstallerUi {
 public:
     UnattendedUi(const SetupOptions& options, std::FILE* out) : options_(options), out_(out) {}
 
-    // True when nothing failed: no stop message, every cabinet extracted, no second directories round.
+    // True when nothing failed: no stop message, no second directories round.
     bool Succeeded() const { return !failed_; }
 
     int ShowMessageBox(const MessageRequest& message) override;
@@ -24,7 +24,6 @@ public:
     bool ShowInstallDirs(std::string& exeDir, std::string& samplesDir) override;
     bool ShowIniSettings(std::string& smtpServer, std::string& defaultRecipient) override;
     std::unique_ptr<ExtractProgressDialog> CreateProgressDialog() override;
-    void ExtractionFinished(const std::string& cabinetName, bool extracted) override;
     void ShowReadme(const std::string& path) override;
 
 private:

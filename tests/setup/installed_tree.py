@@ -1,5 +1,6 @@
 """What a finished installation must look like: the directories, every payload file byte for byte
-with the time stamp its cabinet gave it, and QUILPT.INI's three lines."""
+with the time stamp its cabinet gave it, and QUILPT.INI (by default the three lines of a first
+installation)."""
 import filecmp
 import os
 
@@ -31,13 +32,17 @@ def check_files(test, target: str, sources: dict[str, str]) -> None:
                          f"{installed} lacks the time stamp of its cabinet")
 
 
+def fresh_ini(smtp: str, recipient: str) -> str:
+    return f"[Quillpost]\nSMTP={smtp}\nDefaultRecipient={recipient}\n"
+
+
 def check_installation(test, exe_dir: str, samples_dir: str, bin_dir: str, source_dir: str,
-                       smtp: str, recipient: str) -> None:
+                       smtp: str, recipient: str, ini: str | None = None) -> None:
     main, samples = payload_sources(bin_dir, source_dir)
     for directory in TEMPLATE_DIRS:
         test.assertTrue(os.path.isdir(os.path.join(exe_dir, directory)), f"{directory} missing")
     check_files(test, exe_dir, main)
     check_files(test, samples_dir, samples)
     test.assertTrue(os.access(os.path.join(exe_dir, "formgate"), os.X_OK), "formgate is not executable")
-    with open(os.path.join(exe_dir, "QUILPT.INI"), encoding="latin-1") as ini:
-        test.assertEqual(ini.read(), f"[Quillpost]\nSMTP={smtp}\nDefaultRecipient={recipient}\n")
+    with open(os.path.join(exe_dir, "QUILPT.INI"), encoding="latin-1", newline="") as ini_file:
+        test.assertEqual(ini_file.read(), ini if ini is not None else fresh_ini(smtp, recipient))

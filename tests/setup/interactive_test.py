@@ -25,7 +25,13 @@ DIRS = "Executables/Documentation Directory:"
 CHOOSER = "Looking in:"
 SETTINGS = "To complete installation, fill in the following to create the"
 EXIT_QUESTION = "Setup is not complete.  Are you sure you want to cancel?"
+STOPPED = "Setup could not install every file, so the installation is not complete:"
 SUCCESS = "Installation has been successfully completed! Click OK to view the README file."
+
+
+def field(text: str) -> str:
+    """An edit field as the screen shows it: its text, then the underscores of the empty rest."""
+    return f" {text}_"
 
 
 class InteractiveRun:
@@ -69,12 +75,13 @@ class InteractiveRun:
         self.choose(3, WEB)  # ".", "..", DOCS, WEB
         self.screen.send("BTab", "Enter")  # Continue has the focus; the samples button is before it
         self.choose(2, DOCS)
-        self.screen.wait_for(f"[{self.samples_dir}")
+        self.screen.wait_for(field(self.samples_dir))
 
     def press_continue(self, again: bool = False) -> None:
-        """After a choice Continue has the focus; on a later showing the executables' Choose has it."""
+        """After a choice Continue has the focus; on a later showing the executables' Choose has it,
+        followed by the samples field and its Choose."""
         self.screen.wait_for("<Continue>")
-        self.screen.send(*(["Tab", "Tab", "Enter"] if again else ["Enter"]))
+        self.screen.send(*(["Tab", "Tab", "Tab", "Enter"] if again else ["Enter"]))
 
     def settings(self) -> None:
         self.screen.wait_for(SETTINGS)
@@ -106,6 +113,13 @@ class InteractiveSetupTest(unittest.TestCase):
     def check_installed(self, run: InteractiveRun) -> None:
         check_installation(self, run.exe_dir, run.samples_dir, BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT)
 
+    def complete(self, run: InteractiveRun) -> None:
+        """From the end of the extraction: the settings, success and read-me, then the tree."""
+        run.settings()
+        run.finish()
+        self.assertEqual(run.exit_status(), 0)
+        self.check_installed(run)
+
     def test_main_path_installs_with_progress_and_shows_readme(self):
         run = InteractiveRun(self, write_pause_ms=5)
         run.start()
@@ -117,10 +131,7 @@ class InteractiveSetupTest(unittest.TestCase):
         # full only after the second extraction.
         self.assertNotIn("100%", run.screen.wait_for("Done..."))
         run.screen.wait_for("100%")
-        run.settings()
-        run.finish()
-        self.assertEqual(run.exit_status(), 0)
-        self.check_installed(run)
+        self.complete(run)
         self.assertTrue(os.path.isdir(os.path.join(run.root, "tmp")), "TMP was not created")
 
     def test_no_at_start_ends_without_another_window(self):
@@ -143,18 +154,17 @@ class InteractiveSetupTest(unittest.TestCase):
         run.screen.send("Enter")
         run.screen.wait_for(CHOOSER)
         run.screen.send("Escape")
-        run.screen.wait_for("[/QPLite ")
+        run.screen.wait_for(field("/QPLite"))
         run.screen.send("BTab", "Enter")  # from Continue back to the samples' Choose
         run.screen.wait_for(CHOOSER)
         run.screen.send("Escape")
-        run.screen.wait_for("[/Samples ")
-        run.screen.send("BTab", "BTab", "Enter")  # the executables' Choose
+        run.screen.wait_for(field("/Samples"))
+        run.screen.send("BTab", "BTab", "BTab", "Enter")  # past the samples field to the executables' Choose
         run.choose(3, WEB)
-        run.screen.send("BTab", "BTab", "Enter")
+        run.screen.send("BTab", "BTab", "BTab", "Enter")
         run.screen.wait_for(CHOOSER)
         run.screen.send("Escape")
-        shown = run.screen.wait_for(f"[{run.exe_dir} ")
-        self.assertIn(f"[{run.exe_dir} ", shown)
+        run.screen.wait_for(field(run.exe_dir))
         run.screen.send("Escape")
         run.answer(EXIT_QUESTION, yes=True)
         self.assertEqual(run.exit_status(), 0)
@@ -167,7 +177,7 @@ class InteractiveSetupTest(unittest.TestCase):
         run.screen.send("Escape")
         self.assertIn("Exit Setup", run.answer(EXIT_QUESTION, yes=False))
         shown = run.screen.wait_for(DIRS)
-        self.assertIn(f"[{run.exe_dir}", shown)
+        self.assertIn(field(run.exe_dir), shown)
         self.assertIn("<Continue>", shown)
         run.screen.send("Escape")
         run.answer(EXIT_QUESTION, yes=True)
@@ -181,7 +191,7 @@ class InteractiveSetupTest(unittest.TestCase):
         run.choose(3, WEB)
         run.press_continue()
         shown = run.screen.wait_for("Error Creating ''!")
-        self.assertIn("[Error Code: 2]", shown)
+        self.assertIn("No such file or directory [Error Code: 2]", shown)
         self.assertIn("[X] Stop", shown)
         self.assertIn("Quillpost Lite 1.01 Installation Warning", shown)
         run.screen.send("Enter")
@@ -203,10 +213,7 @@ class InteractiveSetupTest(unittest.TestCase):
         self.assertIn("[?] Question", shown)
         run.press_continue(again=True)
         run.answer(question, yes=True)
-        run.settings()
-        run.finish()
-        self.assertEqual(run.exit_status(), 0)
-        self.check_installed(run)
+        self.complete(run)
 
     def test_existing_samples_directory_answered_no_extracts_main_again_without_template_dirs(self):
         run = InteractiveRun(self)
@@ -229,8 +236,13 @@ class InteractiveSetupTest(unittest.TestCase):
         run.screen.send("Enter")
         run.answer(samples_question, yes=True)
         run.settings()
-        run.finish()
-        self.assertEqual(run.exit_status(), 0)
+        # The stopped extraction is reported instead of success, and setup fails.
+        shown = run.screen.wait_for(STOPPED)
+        self.assertIn("[X] Stop", shown)
+        self.assertIn("QPLITE.CAB", shown)
+        self.assertNotIn(SUCCESS, shown)
+        run.screen.send("Enter")
+        self.assertEqual(run.exit_status(), 1)
         self.assertTrue(os.path.isfile(os.path.join(run.exe_dir, "README.TXT")), "main cabinet not extracted again")
         self.assertFalse(os.path.exists(os.path.join(run.exe_dir, "Harlon")))
         self.assertTrue(os.path.isfile(os.path.join(run.samples_dir, "order.html")))
@@ -265,6 +277,108 @@ class InteractiveSetupTest(unittest.TestCase):
         main, _ = payload_sources(BIN_DIR, SOURCE_DIR)
         for name in main:
             self.assertTrue(os.path.isfile(os.path.join(run.exe_dir, name)), name)
+
+    def test_alt_chords_and_plain_letters_press_buttons_and_never_cancel(self):
+        run = InteractiveRun(self)
+        run.screen.wait_for(CONFIRM)
+        run.screen.send("y")  # a plain letter answers a message box
+        run.screen.wait_for(LICENSE)
+        run.screen.send("M-y")  # Alt+Y accepts the licence; it used to be read as Escape
+        run.screen.wait_for(DIRS)
+        # Both Choose buttons carry H: the chord moves the focus on to the samples' one, without
+        # pressing it; Enter then opens its chooser.
+        run.screen.send("M-h", "Enter")
+        run.screen.wait_for(CHOOSER)
+        run.screen.send("Escape")
+        run.screen.wait_for(field("/Samples"))
+        run.screen.send("M-x")  # no button has X: nothing happens, and certainly no cancel
+        time.sleep(0.5)
+        self.assertNotIn(EXIT_QUESTION, run.screen.screen())
+        run.screen.send("Escape")
+        run.screen.wait_for(EXIT_QUESTION)
+        run.screen.send("n")
+        run.screen.wait_until_gone(EXIT_QUESTION)
+        run.screen.wait_for(DIRS)
+        run.screen.send("Escape")
+        run.screen.wait_for(EXIT_QUESTION)
+        run.screen.send("M-y")
+        self.assertEqual(run.exit_status(), 0)
+
+    def test_tab_right_after_the_text_that_enables_ok_lands_on_ok(self):
+        run = InteractiveRun(self)
+        run.start()
+        run.choose_both()
+        run.press_continue()
+        run.screen.wait_for(SETTINGS)
+        run.screen.type(SMTP)
+        run.screen.send("Tab")
+        run.screen.wait_for("is also the return e-mail address")
+        # The address, Tab and Enter at once: Tab must find OK enabled, so Enter presses OK.
+        run.screen.type(RECIPIENT)
+        run.screen.send_together("Tab", "Enter")
+        run.finish()
+        self.assertEqual(run.exit_status(), 0)
+        self.check_installed(run)
+
+    def test_typed_paths_are_installed_with_missing_folders_above_them(self):
+        run = InteractiveRun(self)
+        run.exe_dir = os.path.join(run.root, "new", "deep", "QPLite")
+        run.start()
+        run.screen.send("BTab")  # from the executables' Choose to its field
+        run.screen.type(run.exe_dir)
+        run.screen.wait_for("<Continue>")  # enabled by the typed text
+        run.screen.send("Tab", "Tab")
+        run.screen.type(run.samples_dir)
+        run.screen.send("Enter")  # from a field, Enter presses Continue
+        self.complete(run)
+
+    def test_chooser_makes_a_new_folder(self):
+        run = InteractiveRun(self)
+        run.start()
+        run.screen.send("Enter")
+        run.screen.wait_for(CHOOSER)
+        for name, made in [("a/b", False), ("fresh", True)]:
+            run.screen.send("M-n")
+            run.screen.wait_for("A new folder in")
+            run.screen.type(name)
+            run.screen.send("Enter")
+            if not made:
+                run.screen.wait_for("is not a folder name")
+                run.screen.send("Enter")
+        fresh = os.path.join(run.root, "fresh")
+        run.screen.wait_for(f" {fresh} ")  # highlighted: the status line shows it
+        run.screen.send("M-o")
+        run.screen.wait_for(field(os.path.join(fresh, "QPLite")))
+        self.assertTrue(os.path.isdir(fresh))
+        self.assertFalse(os.path.exists(os.path.join(run.root, "a")))
+        run.screen.send("Escape")
+        run.answer(EXIT_QUESTION, yes=True)
+        self.assertEqual(run.exit_status(), 0)
+
+    def test_reinstall_prefills_the_settings_and_refuses_control_characters(self):
+        run = InteractiveRun(self)
+        os.makedirs(run.exe_dir)
+        with open(os.path.join(run.exe_dir, "QUILPT.INI"), "w") as ini:
+            ini.write("[Quillpost]\nSMTP=old\x01.example.test\nDefaultRecipient=owner@example.test\nReceiptNumber=41\n")
+        run.start()
+        run.choose_both()
+        run.press_continue()
+        run.answer(f"Directory '{run.exe_dir}' already exists!", yes=True)
+        shown = run.screen.wait_for(SETTINGS)
+        self.assertIn("owner@example.test", shown)
+        self.assertIn("<OK>", shown)  # both prefilled
+        run.screen.send("Enter")
+        shown = run.screen.wait_for("The SMTP Server holds a control character")
+        self.assertIn("[X] Stop", shown)
+        run.screen.send("Enter")
+        run.screen.wait_for(SETTINGS)
+        run.screen.send(*["BSpace"] * 20)
+        run.screen.type(SMTP)
+        run.screen.send("Enter")
+        run.finish()
+        self.assertEqual(run.exit_status(), 0)
+        with open(os.path.join(run.exe_dir, "QUILPT.INI")) as ini:
+            self.assertEqual(ini.read(), f"[Quillpost]\nSMTP={SMTP}\nDefaultRecipient=owner@example.test\nReceiptNumber=41\n")
 
 
 if __name__ == "__main__":

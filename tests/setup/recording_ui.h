@@ -35,7 +35,6 @@ public:
     bool ShowInstallDirs(std::string&, std::string&) override { return false; }
     bool ShowIniSettings(std::string&, std::string&) override { return false; }
     std::unique_ptr<setup::ExtractProgressDialog> CreateProgressDialog() override;
-    void ExtractionFinished(const std::string&, bool) override {}
     void ShowReadme(const std::string&) override {}
 };
 

@@ -1,9 +1,12 @@
 // The installer's small rules: where the cabinets are looked for, how a chosen folder becomes the
-// directory to create, and when the progress bar is full.
+// directory to create, when the progress bar is full, which letter a label's accelerator is, and
+// which values QUILPT.INI cannot hold.
 #include <gtest/gtest.h>
 
 #include "setup/dialogs/terminal_progress_dialog.h"
+#include "setup/flow/ini_file.h"
 #include "setup/flow/setup_paths.h"
+#include "setup/ui/keys.h"
 
 namespace {
 
@@ -34,6 +37,27 @@ TEST(ProgressPermille, IsFullOnlyWhenThePositionReachesTheTotal) {
     };
     for (const auto& [position, total, permille] : cases)
         EXPECT_EQ(setup::ProgressPermille(position, total), permille) << position << "/" << total;
+}
+
+TEST(Accelerators, TheLetterAfterTheMarkInLowerCase) {
+    const std::tuple<const char*, char, const char*> cases[] = {
+        {"&Yes", 'y', "Yes"},          {"C&hoose..", 'h', "Choose.."}, {"&OK", 'o', "OK"},
+        {"R && K &Setup", 's', "R & K Setup"}, {"Continue", 0, "Continue"}, {"Trailing&", 0, "Trailing&"},
+        {"&-dash", 0, "-dash"},
+    };
+    for (const auto& [label, letter, shown] : cases) {
+        EXPECT_EQ(setup::ui::AcceleratorOf(label), letter) << label;
+        EXPECT_EQ(setup::ui::WithoutAccelerators(label), shown) << label;
+    }
+}
+
+TEST(HasControlCharacter, RefusesWhatCouldBreakALine) {
+    const std::pair<std::string, bool> cases[] = {
+        {"mail.example.test:2525", false}, {"Jörg <j@example.test>", false}, {" ", false}, {"", false},
+        {"a\nReferers=x", true},           {"a\rb", true},                   {"a\tb", true},
+        {std::string("a\0b", 3), true},    {"a\x1b[31m", true},              {"a\x7f", true},
+    };
+    for (const auto& [value, refused] : cases) EXPECT_EQ(setup::HasControlCharacter(value), refused) << value;
 }
 
 }  // namespace

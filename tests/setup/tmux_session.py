@@ -43,6 +43,10 @@ class TmuxSession:
             self._tmux("send-keys", key)
             time.sleep(POLL_SECONDS)
 
+    def send_together(self, *keys: str) -> None:
+        """Keys without a pause between them, as a fast typist gives them."""
+        self._tmux("send-keys", *keys)
+
     def type(self, text: str) -> None:
         self._tmux("send-keys", "-l", text)
 

@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from installed_tree import check_installation  # noqa: E402
+from installed_tree import check_installation, payload_sources  # noqa: E402
 
 BIN_DIR = os.environ["SETUP_BIN_DIR"]
 SOURCE_DIR = os.environ["SETUP_SOURCE_DIR"]
@@ -26,11 +26,11 @@ class UnattendedSetupTest(unittest.TestCase):
         os.makedirs(os.path.join(self.root, "cgi"))
         os.makedirs(os.path.join(self.root, "www"))
 
-    def run_setup(self, *args, bin_dir=BIN_DIR, env=None, settings=True):
+    def run_setup(self, *args, bin_dir=BIN_DIR, env=None, settings=True, exe_dir="cgi", samples_dir="www/"):
         """env replaces the default TMP setting; the environment holds nothing else but PATH."""
         command = [os.path.join(bin_dir, "setup")]
         if settings:
-            command += ["--unattended", "--exe-dir", "cgi", "--samples-dir", "www/", "--smtp", SMTP,
+            command += ["--unattended", "--exe-dir", exe_dir, "--samples-dir", samples_dir, "--smtp", SMTP,
                         "--recipient", RECIPIENT, "--accept-license"]
         environment = {"PATH": "/usr/bin:/bin", "SETUP_WRITE_PAUSE_MS": "0"}
         environment.update(env if env is not None else {"TMP": os.path.join(self.root, "tmp")})
@@ -43,6 +43,7 @@ class UnattendedSetupTest(unittest.TestCase):
         check_installation(self, self.exe_dir, self.samples_dir, BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT)
         self.assertIn(f"Extracting 'README.TXT' to '{self.exe_dir}/'...", result.stdout)
         self.assertIn("Installation has been successfully completed!", result.stdout)
+        self.assertIn(f"Read-me: {self.exe_dir}/README.TXT", result.stdout)
         self.assertTrue(os.path.isdir(os.path.join(self.root, "tmp")))
         # The installed program finds the settings next to itself, wherever it is started.
         answer = subprocess.run([os.path.join(self.exe_dir, "formgate")], cwd=self.root, capture_output=True,
@@ -50,14 +51,68 @@ class UnattendedSetupTest(unittest.TestCase):
                                                              "QUERY_STRING": "name=Jo&DEBUG_VARIABLES=1"})
         self.assertIn(f"[RECIPIENT] = {RECIPIENT}", answer.stdout)
 
-    def test_existing_installation_is_accepted_and_its_ini_replaced(self):
-        os.makedirs(os.path.join(self.exe_dir, "Harlon"))
-        with open(os.path.join(self.exe_dir, "QUILPT.INI"), "w") as ini:
-            ini.write("[Quillpost]\nSMTP=old\nReceiptNumber=41\nLOG_LEVEL=15\n")
+    def bin_dir_with(self, main_cabinets=("QPLITE.CAB",)):
+        """A program directory of its own holding setup, Samples.cab and the given main cabinets."""
+        bin_dir = os.path.join(self.root, "bin")
+        os.makedirs(bin_dir, exist_ok=True)
+        for name in ("setup", "Samples.cab", *main_cabinets):
+            shutil.copy2(os.path.join(BIN_DIR, name), bin_dir)
+        return bin_dir
+
+    def stop_message(self, result):
+        """What setup said instead of the success message: the failure's lines on standard output."""
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertNotIn("successfully completed", result.stdout)
+        self.assertNotIn("Read-me:", result.stdout)
+        marker = "Setup could not install every file, so the installation is not complete:"
+        self.assertIn(marker, result.stdout)
+        return result.stdout[result.stdout.index(marker):]
+
+    def test_reinstall_keeps_the_owners_settings_and_changed_files(self):
+        first = self.run_setup()
+        self.assertEqual(first.returncode, 0, first.stdout + first.stderr)
+        ini_path = os.path.join(self.exe_dir, "QUILPT.INI")
+        owner_ini = ("; edited by the owner\r\n[Quillpost]\r\nsmtp = old.example.test\r\nReferers=www.example.test\r\n"
+                     "AllowedRecipients=@example.test\r\nReceiptNumber=41\r\n\r\n[Other]\r\nDefaultRecipient=keep\r\n")
+        with open(ini_path, "w", newline="") as ini:
+            ini.write(owner_ini)
+        os.chmod(ini_path, 0o640)
+        template = os.path.join(self.exe_dir, "Harlon", "Templates", "Mailer", "thanks.htm")
+        with open(template, "w") as edited:
+            edited.write("<p>Our own thanks</p>\n")
+
         result = self.run_setup()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertIn(f"Directory '{self.exe_dir}' already exists!", result.stdout)
-        check_installation(self, self.exe_dir, self.samples_dir, BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT)
+        # Every line stays; SMTP gets its new value in place, DefaultRecipient joins the section.
+        expected = owner_ini.replace("smtp = old.example.test", f"smtp ={SMTP}").replace(
+            "ReceiptNumber=41\r\n", f"ReceiptNumber=41\r\nDefaultRecipient={RECIPIENT}\r\n")
+        check_installation(self, self.exe_dir, self.samples_dir, BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT, ini=expected)
+        self.assertEqual(os.stat(ini_path).st_mode & 0o777, 0o640)
+        with open(template + ".old") as kept:
+            self.assertEqual(kept.read(), "<p>Our own thanks</p>\n")
+        self.assertIn("were kept beside them:\n" + template + ".old\n", result.stdout)
+        self.assertFalse(os.path.exists(os.path.join(self.exe_dir, "README.TXT.old")), "an unchanged file was kept")
+
+    def test_planted_link_at_the_ini_file_is_not_written_through(self):
+        os.makedirs(self.exe_dir)
+        victim = os.path.join(self.root, "victim.conf")
+        with open(victim, "w") as target:
+            target.write("root-only\n")
+        os.symlink(victim, os.path.join(self.exe_dir, "QUILPT.INI"))
+        result = self.run_setup()
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("could not be written (it is a symbolic link", result.stdout)
+        with open(victim) as target:
+            self.assertEqual(target.read(), "root-only\n")
+        self.assertTrue(os.path.islink(os.path.join(self.exe_dir, "QUILPT.INI")))
+
+    def test_missing_folders_above_the_directories_are_created(self):
+        deep = os.path.join(self.root, "srv", "quillpost")
+        result = self.run_setup(exe_dir=deep, samples_dir="new/www")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        check_installation(self, os.path.join(deep, "QPLite"), os.path.join(self.root, "new", "www", "Samples"),
+                           BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT)
+        self.assertNotIn("already exists", result.stdout)
 
     def test_temporary_directory_comes_from_tmp_then_temp(self):
         for env, created in [({"TMP": "t1", "TEMP": "t2"}, "t1"), ({"TEMP": "t2"}, "t2")]:
@@ -66,44 +121,82 @@ class UnattendedSetupTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                 self.assertTrue(os.path.isdir(os.path.join(self.root, created)))
 
-    def test_missing_cabinet_goes_on_to_the_settings_and_fails(self):
-        bin_dir = os.path.join(self.root, "bin")
-        os.mkdir(bin_dir)
-        shutil.copy2(os.path.join(BIN_DIR, "setup"), bin_dir)
-        shutil.copy2(os.path.join(BIN_DIR, "Samples.cab"), bin_dir)
-        result = self.run_setup(bin_dir=bin_dir)
-        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertIn("'QPLITE.CAB' was not extracted completely: the cabinet file cannot be opened", result.stdout)
+    def test_missing_cabinet_goes_on_to_the_settings_and_fails_with_the_cause(self):
+        result = self.run_setup(bin_dir=self.bin_dir_with(main_cabinets=()))
+        message = self.stop_message(result)
+        self.assertIn("QPLITE.CAB could not be extracted: ", message)
+        self.assertIn("(cabinet error 1)", message)
         self.assertIn("Done...", result.stdout)
         self.assertTrue(os.path.isfile(os.path.join(self.samples_dir, "contact.html")))
         with open(os.path.join(self.exe_dir, "QUILPT.INI")) as ini:
             self.assertEqual(ini.read(), f"[Quillpost]\nSMTP={SMTP}\nDefaultRecipient={RECIPIENT}\n")
 
+    def test_damaged_cabinet_names_the_file_and_the_readers_error(self):
+        bin_dir = self.bin_dir_with()
+        cabinet = os.path.join(bin_dir, "QPLITE.CAB")
+        size = os.path.getsize(cabinet)
+        with open(cabinet, "r+b") as damaged:  # the middle of formgate's compressed data
+            damaged.seek(size // 2)
+            damaged.write(b"\x55" * 256)
+        message = self.stop_message(self.run_setup(bin_dir=bin_dir))
+        self.assertIn("'formgate' could not be extracted from QPLITE.CAB: ", message)
+        self.assertRegex(message, r"\(cabinet error (4|7)\)")
+        self.assertTrue(os.path.isfile(os.path.join(self.samples_dir, "index.html")), "samples not extracted")
+
+    def test_missing_next_cabinet_is_named_as_the_cause(self):
+        bin_dir = self.bin_dir_with(main_cabinets=())
+        main, _ = payload_sources(BIN_DIR, SOURCE_DIR)
+        stage = os.path.join(self.root, "stage")
+        for name, source in main.items():
+            os.makedirs(os.path.dirname(os.path.join(stage, name)), exist_ok=True)
+            shutil.copy2(source, os.path.join(stage, name))
+        subprocess.run([os.path.join(BIN_DIR, "cabwriter"), "-s", "65536", "-C", stage, "-o",
+                        os.path.join(bin_dir, "QPLITE.CAB"), *main], check=True)
+        os.remove(os.path.join(bin_dir, "QPLITE2.CAB"))
+        message = self.stop_message(self.run_setup(bin_dir=bin_dir))
+        self.assertIn("QPLITE2.CAB", message)
+        self.assertNotIn("could not be created", message)
+
     def test_directory_that_cannot_be_created_fails_with_the_message(self):
-        blocked_template = os.path.join(self.root, "cgi", "QPLite", "Harlon")
+        # A plain file where a directory must go, at each level setup creates: the failing path is
+        # the file itself, with the system's text for the error.
         cases = [
-            ("executables directory", os.path.join(self.root, "plain-file"), "plain-file",
-             f"{self.root}/plain-file/QPLite"),
-            ("template directory", blocked_template, "cgi", f"{blocked_template}/Templates"),
+            ("executables directory itself", "exe/QPLite", "exe"),
+            ("folder above the executables directory", "plain-file", "plain-file"),
+            ("two levels above it", "plain-file", "plain-file/deeper"),
+            ("template directory", "cgi/QPLite/Harlon", "cgi"),
         ]
-        for what, blocker, exe_dir, failing in cases:
+        for what, blocker, exe_dir in cases:
             with self.subTest(what):
+                blocker = os.path.join(self.root, blocker)
                 os.makedirs(os.path.dirname(blocker), exist_ok=True)
                 with open(blocker, "w"):
                     pass
-                result = self.run_setup("--exe-dir", exe_dir)
+                result = self.run_setup(exe_dir=exe_dir)
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-                self.assertIn(f"Error Creating '{failing}'!\n[Error Code: 20]", result.stdout)
+                self.assertIn(f"Error Creating '{blocker}'!\nNot a directory [Error Code: 20]", result.stdout)
                 self.assertNotIn("Extracting", result.stdout)
                 self.assertNotIn("successfully completed", result.stdout)
 
     def test_command_line_mistakes_are_usage_errors(self):
+        settings = ["--samples-dir", "b", "--smtp", "c", "--recipient", "d"]
         cases = [
-            (["--unattended", "--exe-dir", "a", "--samples-dir", "b", "--smtp", "c", "--recipient", "d"],
-             "--unattended needs --accept-license"),
+            (["--unattended", "--exe-dir", "a", *settings], "--unattended needs --accept-license"),
             (["--unattended", "--accept-license", "--exe-dir", "a"], "--unattended needs --samples-dir"),
             (["--smtp", "host"], "the settings options need --unattended"),
             (["--exe-dir"], "--exe-dir needs a value"),
+            # A value option does not take the next flag as its value.
+            (["--unattended", *settings, "--exe-dir", "--accept-license"],
+             "--exe-dir needs a value before '--accept-license'"),
+            (["--unattended", "--accept-license", "--exe-dir", "a", *settings, "--smtp=other"],
+             "--smtp is given more than once"),
+            (["--unattended", "--unattended"], "--unattended is given more than once"),
+            # A line break would add a key to QUILPT.INI.
+            (["--unattended", "--accept-license", "--exe-dir", "cgi", "--samples-dir", "www", "--recipient", "d",
+              "--smtp", "mail.example.test\nReferers=evil.example"], "--smtp: the value holds a control character"),
+            (["--unattended", "--accept-license", "--exe-dir", "cgi", "--samples-dir", "www", "--smtp", "c",
+              "--recipient=a@example.test\rAllowedRecipients=@evil.example"],
+             "--recipient: the value holds a control character"),
             (["--frobnicate"], "unknown option '--frobnicate'"),
             ([], "the interactive installer needs a terminal"),
         ]
@@ -112,6 +205,13 @@ class UnattendedSetupTest(unittest.TestCase):
                 result = self.run_setup(*args, settings=False)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(self.exe_dir), "a refused command line installed something")
+
+    def test_values_may_follow_an_equals_sign(self):
+        result = self.run_setup("--unattended", "--accept-license", "--exe-dir=cgi", "--samples-dir=www",
+                                f"--smtp={SMTP}", f"--recipient={RECIPIENT}", settings=False)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        check_installation(self, self.exe_dir, self.samples_dir, BIN_DIR, SOURCE_DIR, SMTP, RECIPIENT)
 
     def test_help_describes_both_modes(self):
         result = self.run_setup("--help", settings=False)
