@@ -36,7 +36,7 @@ public:
         if (fileName_.empty()) fileName_ = "upload";
         if (++fileCount_ > limits_.maxFiles) {
             return Refuse(kStatusTooLarge, "The file " + Quoted(fileName_) + " is one too many: this form accepts at most " +
-                                               std::to_string(limits_.maxFiles) + " files.");
+                                               std::to_string(limits_.maxFiles) + (limits_.maxFiles == 1 ? " file." : " files."));
         }
         if (!HasAllowedExtension(fileName_, limits_.allowedExtensions)) {
             return Refuse(kStatusTooLarge, "The file " + Quoted(fileName_) +

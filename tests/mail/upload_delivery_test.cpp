@@ -146,7 +146,7 @@ TEST(UploadDelivery, RefusedBodiesSendNothingAndLeaveNoFile) {
         {"file over MaxUploadBytes", "MaxUploadBytes=4\n", Head() + FilePart("a", "ok.txt", "1234") + FilePart("b", "big.txt", "12345") + End(),
          "Status: 413", "The file 'big.txt' is too large: this form accepts files of at most 4 bytes."},
         {"more files than MaxUploads", "MaxUploads=1\n", Head() + FilePart("a", "1.txt", "1") + FilePart("a", "2.txt", "2") + End(),
-         "Status: 413", "The file '2.txt' is one too many: this form accepts at most 1 files."},
+         "Status: 413", "The file '2.txt' is one too many: this form accepts at most 1 file."},
         {"a type UploadTypes leaves out", "UploadTypes=pdf,png\n",
          Head() + FilePart("a", "cv.pdf", "1") + FilePart("a", "run.sh", "2") + End(), "Status: 413",
          "The file 'run.sh' is not accepted: this form accepts only files of the types pdf,png."},

@@ -105,7 +105,7 @@ TEST(MultipartForm, EveryLimitRefusesNamingTheFileAndLeavesNoFile) {
          "The file 'b&lt;1&gt;.txt' is too large: this form accepts files of at most 4 bytes."},
         {"too many files", Part("name=\"a\"; filename=\"a.txt\"", "1") + Part("name=\"a\"; filename=\"b.txt\"", "2") + "--B--",
          {.maxFileBytes = 10, .maxFiles = 1, .maxRequestBytes = 1000}, 413,
-         "The file 'b.txt' is one too many: this form accepts at most 1 files."},
+         "The file 'b.txt' is one too many: this form accepts at most 1 file."},
         {"type not allowed", Part("name=\"a\"; filename=\"a.pdf\"", "1") + Part("name=\"a\"; filename=\"run.exe\"", "2") + "--B--",
          {.maxFileBytes = 10, .maxFiles = 3, .maxRequestBytes = 1000, .allowedExtensions = "pdf,png"}, 413,
          "The file 'run.exe' is not accepted: this form accepts only files of the types pdf,png."},
