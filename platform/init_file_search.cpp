@@ -13,8 +13,8 @@ namespace platform {
 
 namespace {
 
-std::vector<std::string> SearchDirectories() {
-    std::vector<std::string> dirs = {ProgramDirectory(), CurrentDirectory(), "/etc"};
+std::vector<std::string> SearchDirectories(const std::string& programDirectory) {
+    std::vector<std::string> dirs = {programDirectory, CurrentDirectory(), "/etc"};
     const char* path = std::getenv("PATH");
     std::string_view rest = path != nullptr ? path : "";
     while (!rest.empty()) {
@@ -50,9 +50,13 @@ std::string FindInDirectory(const std::string& directory, const std::string& fil
 }  // namespace
 
 std::string SearchInitFile(std::string_view name, std::string_view extension) {
+    return SearchInitFile(name, extension, ProgramDirectory());
+}
+
+std::string SearchInitFile(std::string_view name, std::string_view extension, const std::string& programDirectory) {
     std::string fileName(name);
     if (fileName.find('.') == std::string::npos) fileName += extension;
-    for (const std::string& directory : SearchDirectories()) {
+    for (const std::string& directory : SearchDirectories(programDirectory)) {
         if (directory.empty()) continue;  // an empty PATH element or an unknown directory
         std::string path = FindInDirectory(directory, fileName);
         if (!path.empty() && path.size() <= kMaxPath) return path;

@@ -11,5 +11,7 @@ namespace platform {
 // Full path of `name` (with `extension` added when the name has none), or the empty text when no
 // directory holds it or the path would be longer than kMaxPath.
 std::string SearchInitFile(std::string_view name, std::string_view extension);
+// The same search as a program in `programDirectory` would make it.
+std::string SearchInitFile(std::string_view name, std::string_view extension, const std::string& programDirectory);
 
 }  // namespace platform

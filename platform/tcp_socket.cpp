@@ -14,44 +14,94 @@
 
 namespace platform {
 
-bool ParseDottedAddress(const std::string& text, Ipv4Address* address) {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
-    address->value = parsed.s_addr;
+std::string IpAddress::Text() const {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (inet_ntop(family, bytes, text, sizeof text) == nullptr) return {};
+    return text;
+}
+
+bool IpAddress::IsLoopback() const {
+    if (family == AF_INET) return bytes[0] == 127;
+    static constexpr unsigned char kIpv6Loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return family == AF_INET6 && std::memcmp(bytes, kIpv6Loopback, sizeof kIpv6Loopback) == 0;
+}
+
+bool ParseAddressLiteral(const std::string& text, IpAddress* address) {
+    IpAddress parsed;
+    if (inet_pton(AF_INET, text.c_str(), parsed.bytes) == 1) {
+        parsed.family = AF_INET;
+    } else if (inet_pton(AF_INET6, text.c_str(), parsed.bytes) == 1) {
+        parsed.family = AF_INET6;
+    } else {
+        return false;
+    }
+    *address = parsed;
     return true;
 }
 
-bool ResolveHostAddress(const std::string& host, Ipv4Address* address) {
+std::vector<IpAddress> ResolveHostAddresses(const std::string& host) {
+    std::vector<IpAddress> addresses;
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
-    bool ok = found != nullptr;
-    if (ok) address->value = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return addresses;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        IpAddress address;
+        address.family = entry->ai_family;
+        if (entry->ai_family == AF_INET) {
+            std::memcpy(address.bytes, &reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr, 4);
+        } else if (entry->ai_family == AF_INET6) {
+            std::memcpy(address.bytes, &reinterpret_cast<const sockaddr_in6*>(entry->ai_addr)->sin6_addr, 16);
+        } else {
+            continue;
+        }
+        bool seen = false;
+        for (const IpAddress& earlier : addresses) seen = seen || earlier == address;
+        if (!seen) addresses.push_back(address);
+    }
     freeaddrinfo(found);
-    return ok;
+    return addresses;
 }
 
 TcpSocket::~TcpSocket() {
     if (fd_ >= 0) close(fd_);
 }
 
-ConnectState TcpSocket::StartConnect(Ipv4Address address, int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) {
+ConnectState TcpSocket::StartConnect(const IpAddress& address, int port) {
+    int fresh = socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fresh < 0) {
         last_error_ = errno;
         return ConnectState::kFailed;
+    }
+    if (fd_ < 0) {
+        fd_ = fresh;
+    } else {
+        // The next address of a host takes over the descriptor number, so a stop request from
+        // another thread never meets a closed or reused descriptor.
+        if (dup3(fresh, fd_, O_CLOEXEC) < 0) last_error_ = errno;
+        close(fresh);
     }
     // Callers write a whole request before they wait for its answer, so holding back small
     // segments would only add a round trip of delayed acknowledgement to every exchange.
     int noDelay = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(static_cast<uint16_t>(port));
-    peer.sin_addr.s_addr = address.value;
-    if (connect(fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) return ConnectState::kConnected;
+    sockaddr_storage peer{};
+    socklen_t length = 0;
+    if (address.family == AF_INET6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&peer);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<uint16_t>(port));
+        std::memcpy(&v6->sin6_addr, address.bytes, 16);
+        length = sizeof *v6;
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&peer);
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<uint16_t>(port));
+        std::memcpy(&v4->sin_addr, address.bytes, 4);
+        length = sizeof *v4;
+    }
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&peer), length) == 0) return ConnectState::kConnected;
     last_error_ = errno;
     return errno == EINPROGRESS ? ConnectState::kPending : ConnectState::kFailed;
 }
@@ -111,6 +161,11 @@ static int ReceiveOne(int fd, char* byte, int flags, int* last_error) {
 int TcpSocket::PeekByte(char* byte) { return ReceiveOne(fd_, byte, MSG_PEEK, &last_error_); }
 
 int TcpSocket::ReceiveByte(char* byte) { return ReceiveOne(fd_, byte, 0, &last_error_); }
+
+bool TcpSocket::HasWaitingInput() {
+    char byte = 0;
+    return recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
 
 void TcpSocket::Shutdown() {
     if (fd_ >= 0) shutdown(fd_, SHUT_RDWR);

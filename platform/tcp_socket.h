@@ -1,23 +1,31 @@
-// One IPv4 TCP stream socket: name resolution, a connect that is started non-blocking and polled
-// without waiting, then blocking sends and one-byte receives. The object owns its descriptor and
-// closes it when destroyed; Shutdown may be called from another thread to end a blocked receive.
+// One TCP stream socket (IPv4 or IPv6): name resolution to every address of a host, a connect
+// that is started non-blocking and polled without waiting, then blocking sends and one-byte
+// receives. The object owns its descriptor and closes it when destroyed; Shutdown may be called
+// from another thread to end a blocked receive.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// An IPv4 address in network byte order.
-struct Ipv4Address {
-    uint32_t value = 0;
+// An IPv4 or IPv6 address in network byte order, without a port.
+struct IpAddress {
+    int family = 0;  // AF_INET or AF_INET6
+    unsigned char bytes[16] = {};
+
+    // The usual text form: 127.0.0.1, ::1.
+    std::string Text() const;
+    bool IsLoopback() const;
+    bool operator==(const IpAddress&) const = default;
 };
 
-// True when text is a dotted IPv4 address (a.b.c.d); no name lookup is made.
-bool ParseDottedAddress(const std::string& text, Ipv4Address* address);
-// Resolves host to its first IPv4 address.
-bool ResolveHostAddress(const std::string& host, Ipv4Address* address);
+// True when text is a dotted IPv4 or an IPv6 address; no name lookup is made.
+bool ParseAddressLiteral(const std::string& text, IpAddress* address);
+// Every address of host, IPv6 and IPv4 in the resolver's order, each once; empty when unknown.
+std::vector<IpAddress> ResolveHostAddresses(const std::string& host);
 
 enum class ConnectState { kConnected, kPending, kFailed };
 
@@ -28,8 +36,8 @@ public:
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
-    // Makes the socket and starts a non-blocking connect.
-    ConnectState StartConnect(Ipv4Address address, int port);
+    // Makes the socket and starts a non-blocking connect; a socket made before is closed first.
+    ConnectState StartConnect(const IpAddress& address, int port);
     // Tests, without waiting, whether a pending connect has completed or failed.
     ConnectState PollConnect();
     bool SetBlocking();
@@ -39,6 +47,8 @@ public:
     // Each returns 1 with a byte, 0 when the peer has closed the connection, -1 on an error.
     int PeekByte(char* byte);
     int ReceiveByte(char* byte);
+    // Whether a received byte is waiting to be read, asked without waiting.
+    bool HasWaitingInput();
     void Shutdown();
 
     int Descriptor() const { return fd_; }

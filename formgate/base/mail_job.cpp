@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/host_name.h"
 #include "platform/text_limit.h"
 
@@ -22,4 +23,11 @@ int InitMailJob(MailJob* job) {
     defaults.charset = "us-ascii";
     *job = std::move(defaults);
     return 1;
+}
+
+SmtpSecurity ParseSmtpSecurity(std::string_view setting) {
+    if (platform::EqualsIgnoreCase(setting, "none")) return SmtpSecurity::kNone;
+    if (platform::EqualsIgnoreCase(setting, "starttls")) return SmtpSecurity::kStartTls;
+    if (platform::EqualsIgnoreCase(setting, "tls")) return SmtpSecurity::kTls;
+    return SmtpSecurity::kUnknown;
 }

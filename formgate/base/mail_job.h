@@ -4,7 +4,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+// How the conversation is protected (SMTP_Security): kNone is the plain conversation with HELO.
+enum class SmtpSecurity { kNone, kStartTls, kTls, kUnknown };
+
+// "none", "starttls" or "tls" in any letter case; anything else is kUnknown.
+SmtpSecurity ParseSmtpSecurity(std::string_view setting);
 
 struct MailJob {
     std::string headerFile;
@@ -24,6 +31,12 @@ struct MailJob {
     std::string charset;
     std::vector<std::string>* statusList = nullptr;  // ShowStatus appends lines here
     std::string* recipientCounter = nullptr;         // shows the number of recipients named
+    // Submission to a provider: with TLS or a user the conversation says EHLO (esmtp_opening.h).
+    SmtpSecurity security = SmtpSecurity::kNone;
+    std::string securitySetting;  // the SMTP_Security text, for the entry that refuses a bad one
+    std::string smtpUser;
+    std::string smtpPasswordFile;  // its first line is the password
+    std::string caFile;            // trusted certificates; empty: the system store
 };
 
 // One file to attach: where it is and the name the recipient sees (each at most kMaxPath).

@@ -1,5 +1,6 @@
 #include "formgate/mail/base64.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "formgate/mail/smtp_command.h"
@@ -16,6 +17,18 @@ void EncodeBase64Group(const unsigned char* bytes, std::size_t count, char out[4
     out[1] = kAlphabet[(value >> 12) & 63];
     out[2] = count > 1 ? kAlphabet[(value >> 6) & 63] : '=';
     out[3] = count > 2 ? kAlphabet[value & 63] : '=';
+}
+
+std::string EncodeBase64(std::string_view bytes) {
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        char group[4];
+        EncodeBase64Group(reinterpret_cast<const unsigned char*>(bytes.data() + at), std::min<std::size_t>(3, bytes.size() - at),
+                          group);
+        text.append(group, sizeof group);
+    }
+    return text;
 }
 
 int SendBase64(std::FILE* file, SmtpConnection& connection) {

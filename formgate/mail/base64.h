@@ -5,10 +5,15 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 class SmtpConnection;
 
 inline constexpr int kBase64GroupsPerLine = 18;
+
+// The whole of `bytes` in Base64, on one line (the form SMTP logins take).
+std::string EncodeBase64(std::string_view bytes);
 
 // The four characters of one group of 1 to 3 bytes, padded with '='.
 void EncodeBase64Group(const unsigned char* bytes, std::size_t count, char out[4]);

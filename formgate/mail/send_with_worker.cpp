@@ -10,16 +10,13 @@
 #include "platform/temp_file.h"
 #include "platform/worker_thread.h"
 
-namespace {
-
-// Runs the worker to its end or its deadline; only then may the job's files go.
-int RunWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,
-              const MailTiming& timing) {
+int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
+                  const std::function<int(platform::StopSignal&)>& body) {
     platform::StopSignal stop;
     platform::WorkerThread worker;
     auto wait = timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
     auto deadline = std::chrono::steady_clock::now() + wait;
-    if (!worker.Start([&] { return DeliverMessage(job, attachments, stop, timing); })) {
+    if (!worker.Start([&] { return body(stop); })) {
         WriteLog(job, kLogFailure, "Could not start the mail worker thread.\n");
         return kWorkerFailed;
     }
@@ -31,12 +28,12 @@ int RunWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int li
     return kWorkerStopped;
 }
 
-}  // namespace
-
 int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,
                    const MailTiming& timing) {
     bool listMadeHere = job.recipientListFile.empty();
-    int result = RunWorker(job, attachments, limitSeconds, timing);
+    // Only when the worker has ended may the job's files go.
+    int result = RunMailWorker(job, limitSeconds, timing,
+                               [&](platform::StopSignal& stop) { return DeliverMessage(job, attachments, stop, timing); });
     platform::RemoveTempFile(job.headerFile);
     platform::RemoveTempFile(job.bodyFile);
     if (listMadeHere && !job.recipientListFile.empty()) platform::RemoveTempFile(job.recipientListFile);

@@ -4,12 +4,22 @@
 // body files, and a recipient list file made during the send, are deleted in every case.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "formgate/mail/mail_timing.h"
 
 struct AttachmentEntry;
 struct MailJob;
+
+namespace platform {
+class StopSignal;
+}
+
+// Runs `body` on a worker thread under the same limit: its exit code, 5 when it had to be
+// stopped, 3 when no thread can be started.
+int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
+                  const std::function<int(platform::StopSignal&)>& body);
 
 // The worker's exit code (1 sent, 2 to 5 failures; 3 when no thread can be started).
 int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,

@@ -33,20 +33,27 @@ std::string ReadReplyLine(const MailJob& job, SmtpConnection& connection) {
 }  // namespace
 
 int ReadReply(const MailJob& job, SmtpConnection& connection) {
-    std::string lastLine;
-    return ReadReply(job, connection, lastLine);
+    std::vector<std::string> lines;
+    return ReadReply(job, connection, lines);
 }
 
 int ReadReply(const MailJob& job, SmtpConnection& connection, std::string& lastLine) {
+    std::vector<std::string> lines;
+    int positive = ReadReply(job, connection, lines);
+    lastLine = std::move(lines.back());
+    while (!lastLine.empty() && (lastLine.back() == '\n' || lastLine.back() == '\r')) lastLine.pop_back();
+    return positive;
+}
+
+int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::string>& lines) {
+    lines.clear();
     std::string line;
     do {
         line = ReadReplyLine(job, connection);
         WriteLog(job, kLogDetail, "MS - %s", line.c_str());
+        lines.push_back(line);
     } while (line.size() >= 4 && line[3] == '-');
-    bool positive = !line.empty() && (line[0] == '2' || line[0] == '3');
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lastLine = std::move(line);
-    return positive ? 1 : 0;
+    return !line.empty() && (line[0] == '2' || line[0] == '3') ? 1 : 0;
 }
 
 int LogServerReply(const MailJob& job, const std::string& lastLine) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct MailJob;
 class SmtpConnection;
@@ -14,6 +15,9 @@ inline constexpr std::size_t kMaxReplyLine = 2999;
 // 1 when the reply's last line begins with '2' or '3', else 0. A receive error ends the worker
 // with exit code 3; a stop request ends it with exit code 5.
 int ReadReply(const MailJob& job, SmtpConnection& connection);
+
+// The same, keeping each line of the reply as received (for EHLO's list of extensions).
+int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::string>& lines);
 
 // The same, keeping the reply's last line (without its line end) in `lastLine`.
 int ReadReply(const MailJob& job, SmtpConnection& connection, std::string& lastLine);

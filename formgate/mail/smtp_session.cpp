@@ -1,6 +1,5 @@
 #include "formgate/mail/smtp_session.h"
 
-#include <cerrno>
 #include <charconv>
 
 #include "formgate/base/log_file.h"
@@ -9,87 +8,84 @@
 #include "formgate/base/unique_file.h"
 #include "formgate/mail/address.h"
 #include "formgate/mail/envelope.h"
+#include "formgate/mail/esmtp_opening.h"
 #include "formgate/mail/header_file.h"
 #include "formgate/mail/message_data.h"
+#include "formgate/mail/server_connect.h"
+#include "formgate/mail/server_connection.h"
 #include "formgate/mail/smtp_command.h"
+#include "formgate/mail/smtp_login.h"
 #include "formgate/mail/smtp_reply.h"
-#include "formgate/mail/socket_connection.h"
 #include "formgate/mail/worker_exit.h"
 
 static_assert(kMaxRecipientLine + sizeof "RCPT TO: <>\r\n" - 1 <= kMaxCommand, "a recipient goes out whole");
 
-namespace {
-
-platform::Ipv4Address ServerAddress(const MailJob& job, const std::string& host) {
-    platform::Ipv4Address address;
-    if (!platform::ParseDottedAddress(host, &address) && !platform::ResolveHostAddress(host, &address)) {
-        WriteLog(job, kLogFailure, "Server name (%s) could not be resolved.\n", host.c_str());
-        EndWorker(kWorkerFailed);
-    }
-    return address;
-}
-
-// Polls a started connect without waiting, between short sleeps, for at most the time limit.
-platform::ConnectState AwaitConnect(const MailJob& job, SocketConnection& connection,
-                                    std::chrono::milliseconds pollStep) {
-    platform::TcpSocket& socket = connection.Socket();
-    int polls = job.connectTimeLimit * kConnectPollsPerSecond;
-    for (int i = 0; i <= polls; ++i) {
-        platform::ConnectState state = socket.PollConnect();
-        if (state != platform::ConnectState::kPending) return state;
-        if (!connection.Stop().SleepFor(pollStep)) EndWorker(kWorkerStopped);
-    }
-    socket.SetLastError(ETIMEDOUT);
-    return platform::ConnectState::kFailed;
-}
-
-}  // namespace
-
 void SplitHostPort(std::string_view setting, int defaultPort, std::string& host, int& port) {
     host = setting;
     port = defaultPort;
-    std::size_t colon = setting.rfind(':');
-    if (colon == std::string_view::npos) return;
-    std::string_view digits = setting.substr(colon + 1);
-    int parsed = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || parsed < 1 ||
-        parsed > 65535) {
-        return;
+    std::string_view name = setting;
+    std::string_view digits;
+    bool hasPort = false;
+    if (setting.starts_with('[')) {
+        // "[address]" or "[address]:port": the colons inside the brackets belong to the address.
+        std::size_t close = setting.find(']');
+        if (close == std::string_view::npos) return;
+        name = setting.substr(1, close - 1);
+        std::string_view rest = setting.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':')) return;
+        hasPort = !rest.empty();
+        if (hasPort) digits = rest.substr(1);
+    } else {
+        std::size_t colon = setting.rfind(':');
+        // A bare IPv6 address has more than one colon and no port.
+        if (colon == std::string_view::npos || setting.find(':') != colon) return;
+        name = setting.substr(0, colon);
+        digits = setting.substr(colon + 1);
+        hasPort = true;
     }
-    host = setting.substr(0, colon);
+    int parsed = defaultPort;
+    if (hasPort) {
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+        if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || parsed < 1 ||
+            parsed > 65535) {
+            return;
+        }
+    }
+    host = name;
     port = parsed;
 }
 
-int ConnectToServer(const MailJob& job, SocketConnection& connection, std::chrono::milliseconds pollStep) {
+void ServerHostPort(const MailJob& job, std::string& host, int& port) {
+    SplitHostPort(job.smtpHost, job.security == SmtpSecurity::kTls ? kImplicitTlsPort : job.smtpPort, host, port);
+}
+
+int ConnectToServer(const MailJob& job, ServerConnection& connection, std::chrono::milliseconds pollStep) {
+    RefuseUnknownSecurity(job);
+    Password password = job.smtpUser.empty() ? Password() : ReadPasswordFile(job);
     std::string host;
     int port = 0;
-    SplitHostPort(job.smtpHost, job.smtpPort, host, port);
+    ServerHostPort(job, host, port);
     WriteLog(job, kLogProgress, "Connecting to Mail Server (%s)...\n", host.c_str());
     ShowStatus(job, "Connecting to Mail Server");
-    platform::Ipv4Address address = ServerAddress(job, host);
-
-    platform::TcpSocket& socket = connection.Socket();
-    platform::ConnectState state = socket.StartConnect(address, port);
-    if (state == platform::ConnectState::kPending) state = AwaitConnect(job, connection, pollStep);
-    if (state != platform::ConnectState::kConnected || !socket.SetBlocking()) {
-        WriteLog(job, kLogFailure, "Could not connect to server (%s), port (%d) -- ERROR %d\n", host.c_str(), port,
-                 socket.LastError());
-        ShowStatus(job, "Error Connecting to Server (%s:%d)!", host.c_str(), port);
-        EndWorker(kWorkerFailed);
-    }
+    std::vector<platform::IpAddress> addresses = ServerAddresses(job, host);
+    platform::IpAddress server = ConnectToAddresses(job, connection.Plain(), host, port, addresses, pollStep);
     WriteLog(job, kLogProgress, "Connected!\n");
     ShowStatus(job, "Connected to Server (%s:%d)!", host.c_str(), port);
+    if (job.security == SmtpSecurity::kTls) StartTls(job, connection, host);
 
     std::string reply;
-    if (!ReadReply(job, connection, reply)) {
+    if (!ReadReply(job, connection.Current(), reply)) {
         WriteLog(job, kLogFailure, "Mail Server Not Accepting Messages.");
         LogServerReply(job, reply);
         EndWorker(kWorkerFailed);
     }
+    if (WantsEsmtp(job)) {
+        OpenSubmission(job, connection, host, server, password);
+        return 1;
+    }
     WriteLog(job, kLogProgress, "Sending: HELO %s\n", job.heloName.c_str());
-    SendCommand(connection, "HELO %s\r\n", job.heloName.c_str());
-    ReadReply(job, connection);  // a server that dislikes the name may still take the mail
+    SendCommand(connection.Current(), "HELO %s\r\n", job.heloName.c_str());
+    ReadReply(job, connection.Current());  // a server that dislikes the name may still take the mail
     return 1;
 }
 
@@ -141,8 +137,9 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
         std::string sender;
         const HeaderFile header = ReadHeaderFile(job.headerFile);  // once per send
         PrepareEnvelope(job, header, sender);
-        SocketConnection connection(stop, timing.replyIdleStep);
-        ConnectToServer(job, connection, timing.connectPollStep);
+        ServerConnection server(stop, timing.replyIdleStep);
+        ConnectToServer(job, server, timing.connectPollStep);
+        SmtpConnection& connection = server.Current();
         WriteLog(job, kLogDetail, "Now sending message originator.\n");
         SendSender(job, sender, connection);
         if (SendRecipients(job, connection) == 0) {
@@ -152,7 +149,7 @@ int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, p
         SendMessageData(job, header, connection, attachments);
         SendCommand(connection, "QUIT\r\n");
         ReadReply(job, connection);
-        connection.Socket().Shutdown();
+        server.Shutdown();
         return kWorkerSent;
     } catch (const WorkerExit& exit) {
         return exit.code;

@@ -19,6 +19,12 @@ void ApplySettings(const std::string& iniPath, const std::string& currentDirecto
     job.sender = settings.sender;
     job.logLevel = settings.logLevel;
     job.smtpHost = settings.smtpHost;
+    job.securitySetting = settings.smtpSecurity;
+    job.security = ParseSmtpSecurity(settings.smtpSecurity);
+    job.smtpUser = settings.smtpUser;
+    job.smtpPasswordFile = settings.smtpPasswordFile;
+    job.caFile = settings.caFile;
+    if (!settings.heloName.empty()) job.heloName = settings.heloName;
 }
 
 void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings) {

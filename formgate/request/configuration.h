@@ -1,8 +1,9 @@
 // The configuration step of a request, in the two halves the driver runs around the read of a
 // multipart body: ReadConfiguration reads QUILPT.ini once into the Settings record and gives the
-// mail job its five configured fields (no form value is needed for that, so the upload limits
-// and TEMP are known before the body is read); CompleteFormValues then advances the receipt
-// counter when the form asks for a receipt number and completes the form's EMAIL and RECIPIENT.
+// mail job its configured fields (the five of old and those of a submission to a provider; no
+// form value is needed for that, so the upload limits and TEMP are known before the body is
+// read); CompleteFormValues then advances the receipt counter when the form asks for a receipt
+// number and completes the form's EMAIL and RECIPIENT.
 #pragma once
 
 #include <string>

@@ -30,6 +30,11 @@ struct Settings {
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
     int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
     std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
+    std::string smtpSecurity;       // none, starttls or tls
+    std::string smtpUser;           // empty: no login
+    std::string smtpPasswordFile;
+    std::string caFile;             // empty: the system's trusted certificates
+    std::string heloName;           // empty: the host name
     int maxUploadBytes = 0;         // per uploaded file
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
@@ -66,7 +71,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"LOG_LEVEL", "1", "what is logged: 1 failures, 5 progress, 15 details", nullptr, &Settings::logLevel},
     {"TEMPLATE_DIR", kDefaultTemplateDirectory, "directory of the TEMPLATE_WEB templates; must end in /",
      &Settings::templateDirectory},
-    {"SMTP", kDefaultSmtpHost, "mail server: host name or IPv4 address, optionally :port", &Settings::smtpHost},
+    {"SMTP", kDefaultSmtpHost, "mail server: host name, IPv4 address or [IPv6 address], optionally :port",
+     &Settings::smtpHost},
     {"Referers", "", "hosts whose pages may post; empty accepts every page", &Settings::allowedReferrers},
     {"DefaultRecipient", "", "recipient when the form names none; empty means webmaster", &Settings::defaultRecipient},
     {"AllowedRecipients", "", "addresses and @domain entries a form's RECIPIENT may name",
@@ -76,6 +82,13 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::maxMailBytes},
     {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
      &Settings::debugVariables},
+    {"SMTP_Security", "none", "none: plain SMTP with HELO; starttls: EHLO, then STARTTLS required; tls: TLS from the first byte (port 465)",
+     &Settings::smtpSecurity},
+    {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
+    {"SMTP_PasswordFile", "", "file whose first line is the login's password; refused when others may read it",
+     &Settings::smtpPasswordFile},
+    {"CAFile", "", "PEM file of the certificates trusted for the mail server; empty: the system's", &Settings::caFile},
+    {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
     {"MaxUploadBytes", "10485760", "largest file a multipart form may upload, in bytes", nullptr,
      &Settings::maxUploadBytes},
     {"MaxUploads", "5", "most files one multipart form may upload", nullptr, &Settings::maxUploads},

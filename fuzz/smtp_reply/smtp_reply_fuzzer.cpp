@@ -1,10 +1,14 @@
-// Feeds arbitrary server bytes to the reply reader, reply after reply, as a conversation would;
-// the first byte chooses where a receive error strikes (255: never).
+// Feeds arbitrary server bytes to the reply reader, reply after reply, as a conversation would,
+// and each reply's lines to the EHLO reader; the first byte chooses where a receive error
+// strikes (255: never).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "formgate/base/mail_job.h"
+#include "formgate/mail/smtp_capabilities.h"
 #include "formgate/mail/smtp_reply.h"
 #include "tests/mail/memory_connection.h"
 
@@ -19,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     MemoryConnection connection(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     if (data[0] != 255) connection.failReceiveAt = data[0];
+    std::vector<std::string> lines;
     for (int reply = 0; reply < 8; ++reply) {
-        if (WorkerExitCodeOf([&] { ReadReply(job, connection); }) != 0) break;
+        if (WorkerExitCodeOf([&] { ReadReply(job, connection, lines); }) != 0) break;
+        ExtensionList(ParseEhloReply(lines));
     }
     return 0;
 }

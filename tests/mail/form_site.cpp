@@ -39,7 +39,14 @@ std::string FormBody(const FormFields& fields) {
 
 FormSite::FormSite(int smtpPort, const std::string& pgpDirectory, const std::string& tempDirectory,
                    const std::string& extraIni) {
-    std::string ini = "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(smtpPort) +
+    WriteIni("", "127.0.0.1:" + std::to_string(smtpPort), pgpDirectory, tempDirectory, extraIni);
+}
+
+FormSite::FormSite(const std::string& smtp, const std::string& leadingIni) { WriteIni(leadingIni, smtp, "", "", ""); }
+
+void FormSite::WriteIni(const std::string& leadingIni, const std::string& smtp, const std::string& pgpDirectory,
+                        const std::string& tempDirectory, const std::string& extraIni) const {
+    std::string ini = "[Quillpost]\n" + leadingIni + "SMTP=" + smtp +
                       "\nTEMP=" + (tempDirectory.empty() ? dir_.Path() : tempDirectory) +
                       "\nLOGFILE=" + (dir_ / "formgate.log") + "\nLOG_LEVEL=15\n";
     if (extraIni.find("AllowedRecipients=") == std::string::npos) ini += "AllowedRecipients=@y.org\n";

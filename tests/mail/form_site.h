@@ -30,6 +30,9 @@ public:
     // `extraIni`: further "Key=value\n" lines of the [Quillpost] section.
     explicit FormSite(int smtpPort, const std::string& pgpDirectory = "", const std::string& tempDirectory = "",
                       const std::string& extraIni = "");
+    // SMTP=smtp (a name, [IPv6] or host:port); `leadingIni` lines stand before all others, so they
+    // win over the defaults above (the first of two equal keys counts).
+    FormSite(const std::string& smtp, const std::string& leadingIni);
 
     // A POST; `environment` adds CGI variables (HTTP_REFERER, say).
     fgtest::ProgramResult Post(const FormFields& fields, const std::vector<std::string>& environment = {}) const;
@@ -41,5 +44,8 @@ public:
     const fgtest::TempDir& Dir() const { return dir_; }
 
 private:
+    void WriteIni(const std::string& leadingIni, const std::string& smtp, const std::string& pgpDirectory,
+                  const std::string& tempDirectory, const std::string& extraIni) const;
+
     fgtest::TempDir dir_;
 };

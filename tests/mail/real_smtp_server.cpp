@@ -22,7 +22,7 @@ const std::string kScripts = std::string(FG_SOURCE_DIR) + "/tests/mail/";
 
 }  // namespace
 
-RealSmtpServer::RealSmtpServer() {
+RealSmtpServer::RealSmtpServer(const std::vector<std::string>& options) {
     int out[2];
     if (pipe(out) != 0) Fail("no pipe");
     pid_ = fork();
@@ -31,8 +31,12 @@ RealSmtpServer::RealSmtpServer() {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        std::string script = kScripts + "smtp_capture.py";
-        execl("/usr/bin/python3", "python3", script.c_str(), dir_.Path().c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> words = {"python3", kScripts + "smtp_capture.py", dir_.Path()};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv("/usr/bin/python3", argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -70,3 +74,11 @@ std::vector<std::string> RealSmtpServer::Summary(int number) const {
 std::string RealSmtpServer::Content(int number) const {
     return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".eml"));
 }
+
+std::string RealSmtpServer::Record(int number) const {
+    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".json"));
+}
+
+std::string RealSmtpServer::Logins() const { return fgtest::ReadFile(dir_ / "logins.jsonl"); }
+
+std::string RealSmtpServer::ServerNames() const { return fgtest::ReadFile(dir_ / "server-names.txt"); }

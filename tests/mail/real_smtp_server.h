@@ -1,6 +1,7 @@
 // The real SMTP server of the tests (smtp_capture.py on Debian's python3 with aiosmtpd), started
 // on a free loopback port and stopped by its process id. Each message it receives is a JSON file
-// in its directory; Summary() reads one back through Python's MIME parser.
+// in its directory; Summary() reads one back through Python's MIME parser. Options of the script
+// (TLS, STARTTLS, a required login, an IPv6 address) are passed as they stand.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@
 
 class RealSmtpServer {
 public:
-    RealSmtpServer();
+    explicit RealSmtpServer(const std::vector<std::string>& options = {});
     ~RealSmtpServer();
     RealSmtpServer(const RealSmtpServer&) = delete;
     RealSmtpServer& operator=(const RealSmtpServer&) = delete;
@@ -22,6 +23,12 @@ public:
     std::vector<std::string> Summary(int number) const;
     // The bytes of message `number` as the server received them after DATA.
     std::string Content(int number) const;
+    // The stored record of message `number` (JSON with "tls" and "login"), "" when there is none.
+    std::string Record(int number) const;
+    // The login attempts the server saw (JSON), "" when there were none.
+    std::string Logins() const;
+    // The server name (SNI) of each TLS handshake, one a line ("None" when none was sent).
+    std::string ServerNames() const;
 
 private:
     fgtest::TempDir dir_;

@@ -1,21 +1,41 @@
 #!/usr/bin/python3
-"""A real SMTP server for the mail tests: accepts every message on 127.0.0.1 and stores each one
-as a JSON file (envelope sender, recipients, content) and its bytes as received (.eml) in the
-directory given. Prints its port on
-standard output once it listens and runs until it is killed."""
+"""A real SMTP server for the mail tests: accepts every message and stores each one as a JSON
+file (envelope sender, recipients, content, whether it came inside TLS and who had logged in) and
+its bytes as received (.eml) in the directory given. With --cert and --key it offers STARTTLS (and
+requires it with --require-starttls) or, with --implicit-tls, speaks TLS from the first byte; with
+--user and --password it requires a login, checked by an authenticator of the tests' own, and
+notes every login attempt in logins.jsonl; every TLS server name (SNI) asked for goes to
+server-names.txt. Prints its port on standard output once it listens and runs until it is
+killed."""
+import argparse
 import json
+import logging
 import os
 import signal
 import socket
+import ssl
 import sys
 import threading
+import warnings
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult
+
+
+def write_json(path, record):
+    with open(path + ".part", "w") as out:
+        json.dump(record, out)
+    os.rename(path + ".part", path)
+
+
+def in_tls(session, implicit):
+    return implicit or session.ssl is not None
 
 
 class Store:
-    def __init__(self, directory):
+    def __init__(self, directory, implicit):
         self.directory = directory
+        self.implicit = implicit
         self.count = 0
 
     async def handle_DATA(self, server, session, envelope):
@@ -24,24 +44,80 @@ class Store:
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
             "content": envelope.original_content.decode("latin-1"),
+            "tls": in_tls(session, self.implicit),
+            "login": session.auth_data.decode("latin-1") if isinstance(session.auth_data, bytes) else None,
         }
-        path = os.path.join(self.directory, "message%d.json" % self.count)
         with open(os.path.join(self.directory, "message%d.eml" % self.count), "wb") as raw:
             raw.write(envelope.original_content)
-        with open(path + ".part", "w") as out:
-            json.dump(record, out)
-        os.rename(path + ".part", path)
+        write_json(os.path.join(self.directory, "message%d.json" % self.count), record)
         return "250 OK"
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
+class Authenticator:
+    """Takes one user with one password; every attempt is noted, with whether it came in TLS."""
+
+    def __init__(self, directory, implicit, user, password):
+        self.implicit = implicit
+        self.path = os.path.join(directory, "logins.jsonl")
+        self.user = user.encode()
+        self.password = password.encode()
+        self.attempts = []
+
+    def __call__(self, server, session, envelope, mechanism, auth_data):
+        self.attempts.append({"mechanism": mechanism, "login": auth_data.login.decode("latin-1"),
+                              "password": auth_data.password.decode("latin-1"), "tls": in_tls(session, self.implicit)})
+        write_json(self.path, self.attempts)
+        ok = auth_data.login == self.user and auth_data.password == self.password
+        return AuthResult(success=ok, handled=False, auth_data=auth_data.login if ok else None)
+
+
+def free_port(family, host):
+    with socket.socket(family) as probe:
+        probe.bind((host, 0))
         return probe.getsockname()[1]
 
 
 def main():
-    controller = Controller(Store(sys.argv[1]), hostname="127.0.0.1", port=free_port())
+    warnings.filterwarnings("ignore")
+    logging.disable(logging.CRITICAL)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("directory")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--require-starttls", action="store_true")
+    parser.add_argument("--implicit-tls", action="store_true")
+    parser.add_argument("--user")
+    parser.add_argument("--password")
+    parser.add_argument("--login-only", action="store_true", help="offer AUTH LOGIN but not PLAIN")
+    args = parser.parse_args()
+
+    options = {}
+    if args.cert:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.cert, args.key)
+
+        def note_server_name(connection, name, _context):
+            with open(os.path.join(args.directory, "server-names.txt"), "a") as out:
+                out.write("%s\n" % name)
+
+        context.sni_callback = note_server_name
+        if args.implicit_tls:
+            options["ssl_context"] = context
+        else:
+            options["tls_context"] = context
+            options["require_starttls"] = args.require_starttls
+    if args.user:
+        options["auth_required"] = True
+        options["authenticator"] = Authenticator(args.directory, args.implicit_tls, args.user, args.password)
+        # Loopback logins without TLS are the client's choice to make; the server takes them. A
+        # server with implicit TLS does not see its own TLS, so it is told not to look.
+        options["auth_require_tls"] = bool(args.cert) and not args.implicit_tls
+        if args.login_only:
+            options["auth_exclude_mechanism"] = ["PLAIN"]
+    family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
+    controller = Controller(Store(args.directory, args.implicit_tls), hostname=args.host, port=free_port(family, args.host),
+                            server_hostname="mail.test", **options)
     controller.start()
     print(controller.port, flush=True)
     stop = threading.Event()

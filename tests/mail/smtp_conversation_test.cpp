@@ -190,6 +190,9 @@ TEST(SplitHostPort, PortOnlyWhenValid) {
     const Case cases[] = {
         {"mailhost", "mailhost", 25}, {"127.0.0.1:2525", "127.0.0.1", 2525}, {"mail:0", "mail:0", 25},
         {"mail:x1", "mail:x1", 25},   {"mail:", "mail:", 25},                {"mail:70000", "mail:70000", 25},
+        {"[::1]:2525", "::1", 2525},   {"[::1]", "::1", 25},                  {"::1", "::1", 25},
+        {"[2001:db8::5]:587", "2001:db8::5", 587}, {"[::1]x", "[::1]x", 25},  {"[::1]:", "[::1]:", 25},
+        {"[::1", "[::1", 25},
     };
     for (const Case& c : cases) {
         std::string host;

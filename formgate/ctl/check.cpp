@@ -1,0 +1,338 @@
+#include "formgate/ctl/check.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "formgate/base/log_file.h"
+#include "formgate/base/mail_job.h"
+#include "formgate/mail/esmtp_opening.h"
+#include "formgate/mail/send_form_mail.h"
+#include "formgate/mail/send_with_worker.h"
+#include "formgate/mail/server_connect.h"
+#include "formgate/mail/server_probe.h"
+#include "formgate/mail/smtp_login.h"
+#include "formgate/mail/smtp_session.h"
+#include "formgate/mail/worker_exit.h"
+#include "formgate/request/cgi_request.h"
+#include "formgate/request/configuration.h"
+#include "formgate/request/settings.h"
+#include "platform/ascii.h"
+#include "platform/directories.h"
+#include "platform/init_file_search.h"
+#include "platform/profile.h"
+#include "platform/temp_file.h"
+
+namespace {
+
+struct CheckOptions {
+    std::string ini;  // empty: found as formgate finds it
+    std::string sendTo;
+};
+
+bool ParseOptions(const std::vector<std::string>& arguments, CheckOptions& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if ((word == "--ini" || word == "--send-to") && i + 1 < arguments.size()) {
+            (word == "--ini" ? options.ini : options.sendTo) = arguments[++i];
+        } else {
+            std::fprintf(stderr, "formgatectl check: unexpected argument '%s'\n", word.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- The settings ----
+
+// Where the CGI program is installed: beside formgatectl (a build tree), or lib/cgi-bin of the
+// prefix that holds formgatectl's sbin/ (the package); else formgatectl's own directory.
+std::string FormgateDirectory() {
+    std::string own = platform::ProgramDirectory();
+    std::size_t slash = own.rfind('/');
+    std::string prefix = slash == std::string::npos ? "" : own.substr(0, slash);
+    for (const std::string& directory : {own, prefix + "/lib/cgi-bin"}) {
+        if (access((directory + "/formgate").c_str(), X_OK) == 0) return directory;
+    }
+    return own;
+}
+
+// How many single-letter edits (any letter case) turn a into b.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            bool same = platform::EqualsIgnoreCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known key an unknown one is most likely a typo of, or nullptr.
+const KnownSetting* LikelyMeant(std::string_view key) {
+    const KnownSetting* best = nullptr;
+    std::size_t bestDistance = 3;  // more edits than two: no guess
+    for (const KnownSetting& known : KnownSettings()) {
+        std::size_t distance = EditDistance(key, known.name);
+        if (distance < bestDistance) {
+            best = &known;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Every known key with the value formgate uses, then each key of the file formgate ignores.
+void ReportSettings(const std::string& iniPath) {
+    std::vector<platform::ProfileEntry> entries;
+    if (!iniPath.empty()) entries = platform::ReadProfileSection(iniPath, kIniSection);
+    std::printf("Settings of [%s]:\n", kIniSection);
+    for (const KnownSetting& known : KnownSettings()) {
+        auto given = std::find_if(entries.begin(), entries.end(), [&](const platform::ProfileEntry& entry) {
+            return platform::EqualsIgnoreCase(entry.key, known.name);
+        });
+        if (given != entries.end()) {
+            std::printf("  %-18s = %s\n", std::string(known.name).c_str(), given->value.c_str());
+        } else {
+            std::printf("  %-18s = %s (not set: the default)\n", std::string(known.name).c_str(),
+                        std::string(known.fallback).c_str());
+        }
+    }
+    std::vector<std::string> seen;
+    for (const platform::ProfileEntry& entry : entries) {
+        bool again = std::any_of(seen.begin(), seen.end(), [&](const std::string& key) {
+            return platform::EqualsIgnoreCase(key, entry.key);
+        });
+        seen.push_back(entry.key);
+        if (FindKnownSetting(entry.key) != nullptr) {
+            if (again) std::printf("  %s is given again; formgate uses the first one.\n", entry.key.c_str());
+            continue;
+        }
+        const KnownSetting* meant = LikelyMeant(entry.key);
+        std::printf("  UNKNOWN KEY %s = %s: formgate ignores it%s%s%s\n", entry.key.c_str(), entry.value.c_str(),
+                    meant != nullptr ? " (did you mean " : "", meant != nullptr ? std::string(meant->name).c_str() : "",
+                    meant != nullptr ? "?)" : "");
+    }
+}
+
+// ---- Files formgate writes ----
+
+// Empty when the user may write there, else the reason.
+std::string WriteProblem(const std::string& path, bool directory) {
+    if (access(path.c_str(), directory ? W_OK | X_OK : W_OK) == 0) return {};
+    if (!directory && errno == ENOENT) {
+        std::size_t slash = path.rfind('/');
+        std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        std::string problem = WriteProblem(parent, true);
+        return problem.empty() ? std::string() : "cannot be made in " + parent + ": " + problem;
+    }
+    return std::strerror(errno);
+}
+
+// One line per file; false when a file that formgate must write is not writable.
+bool ReportFile(const char* what, const std::string& path, bool directory, bool needed) {
+    std::string problem = WriteProblem(path, directory);
+    std::printf("  %-20s %s: %s\n", what, path.c_str(), problem.empty() ? "writable" : ("NOT writable (" + problem + ")").c_str());
+    return problem.empty() || !needed;
+}
+
+bool ReportFiles(const std::string& iniPath, const MailJob& job, const Settings& settings) {
+    const passwd* user = getpwuid(geteuid());
+    std::printf("Files, as user %s (run this as the web server's user to see what formgate sees):\n",
+                user != nullptr ? user->pw_name : "?");
+    bool ok = true;
+    bool logged = job.logFile == "NUL" || job.logFile == "nul" || job.logFile == "CON" || job.logFile == "con";
+    if (!logged) ok = ReportFile("log file", job.logFile, false, true) && ok;
+    ok = ReportFile("TEMP", job.tempDirectory, true, true) && ok;
+    ReportFile("template directory", settings.templateDirectory, true, false);
+    if (!iniPath.empty()) {
+        ok = ReportFile("QUILPT.ini", iniPath, false, true) && ok;
+        // The receipt counter replaces the file, so its directory must take a new file.
+        std::size_t slash = iniPath.rfind('/');
+        ok = ReportFile("its directory", slash == std::string::npos ? "." : iniPath.substr(0, slash), true, true) && ok;
+    }
+    return ok;
+}
+
+// ---- The mail path ----
+
+// One step of the mail path and the status line that shows it was passed (none: the end of the
+// conversation shows it).
+struct Step {
+    const char* name;
+    const char* marker;
+};
+
+std::vector<Step> StepsOf(const MailJob& job, bool testMail) {
+    std::vector<Step> steps = {{"connect", "Connected to Server"}};
+    bool login = !job.smtpUser.empty();
+    if (job.security == SmtpSecurity::kTls) steps.push_back({"TLS", "TLS: "});
+    if (WantsEsmtp(job)) {
+        steps.push_back({"greeting and EHLO", "EHLO capabilities: "});
+    } else {
+        steps.push_back({"greeting and HELO", nullptr});
+    }
+    if (job.security == SmtpSecurity::kStartTls) {
+        steps.push_back({"STARTTLS and TLS", "TLS: "});
+        steps.push_back({"EHLO inside TLS", "EHLO capabilities: "});
+    }
+    if (login) steps.push_back({"login", "Logged in as "});
+    if (testMail) steps.push_back({"test mail", nullptr});
+    return steps;
+}
+
+// The messages of the log's entries, without their stamps.
+std::string LogMessages(const std::string& log) {
+    std::string messages;
+    std::size_t at = 0;
+    while ((at = log.find("] ", at)) != std::string::npos) {
+        at += 2;
+        std::size_t next = log.find("\n[", at);
+        std::size_t end = next == std::string::npos ? log.size() : next + 1;
+        messages += "    " + log.substr(at, end - at);
+        at = end;
+    }
+    if (!messages.empty() && messages.back() != '\n') messages += '\n';
+    return messages;
+}
+
+bool WriteTestFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+// Hands the test mail to the conversation as the send step would; the worker's exit code.
+int SendTestMail(MailJob& job, const std::string& recipient) {
+    std::string error;
+    std::string header = platform::CreateTempFile(platform::SystemTempDirectory(), "CHK", error);
+    std::string body = platform::CreateTempFile(platform::SystemTempDirectory(), "CHK", error);
+    if (header.empty() || body.empty() || !WriteTestFile(header, "To: " + recipient + "\nSubject: formgatectl check\n") ||
+        !WriteTestFile(body, "This test mail comes from formgatectl check: the mail path of this site works.\n")) {
+        std::remove(header.c_str());
+        std::remove(body.c_str());
+        WriteLog(job, kLogFailure, "The test mail cannot be written to %s: %s\n",
+                 platform::SystemTempDirectory().c_str(), error.c_str());
+        return kWorkerTempFileFailed;
+    }
+    job.headerFile = header;
+    job.bodyFile = body;
+    job.recipientListFile.clear();
+    return SendWithWorker(job, {}, kSendLimitSeconds);
+}
+
+bool ReportMailPath(MailJob job, const std::string& sendTo) {
+    std::printf("Mail path:\n");
+    std::string error;
+    std::string logPath = platform::CreateTempFile(platform::SystemTempDirectory(), "CHK", error);
+    if (logPath.empty()) {
+        std::printf("  FAILED: no file for the trial's log in %s: %s\n", platform::SystemTempDirectory().c_str(),
+                    error.c_str());
+        return false;
+    }
+    std::vector<std::string> status;
+    job.logFile = logPath;
+    job.logLevel = kLogFailure;
+    job.statusList = &status;
+    job.connectTimeLimit = kSendConnectLimitSeconds;
+
+    std::string host;
+    int port = 0;
+    ServerHostPort(job, host, port);
+    std::vector<platform::IpAddress> addresses;
+    int code = 0;
+    std::string failedStep = "password file";
+    try {
+        if (!job.smtpUser.empty()) ReadPasswordFile(job);
+        failedStep = "resolution";
+        addresses = ServerAddresses(job, host);
+    } catch (const WorkerExit& exit) {
+        code = exit.code;
+    }
+    if (code == 0) {
+        std::string list;
+        for (const platform::IpAddress& address : addresses) list += (list.empty() ? "" : ", ") + address.Text();
+        std::printf("  %-18s %s -> %s\n", "resolution", host.c_str(), list.c_str());
+        code = sendTo.empty() ? ProbeServer(job, kSendLimitSeconds) : SendTestMail(job, sendTo);
+        failedStep.clear();
+        std::size_t line = 0;
+        for (const Step& step : StepsOf(job, !sendTo.empty())) {
+            bool passed = false;
+            if (step.marker == nullptr) {
+                passed = code == kWorkerSent;
+            } else {
+                while (line < status.size() && !status[line].starts_with(step.marker)) ++line;
+                passed = line < status.size();
+            }
+            if (!passed) {
+                failedStep = step.name;
+                break;
+            }
+            std::printf("  %-18s %s\n", step.name, step.marker != nullptr ? status[line++].c_str() : "ok");
+        }
+        if (failedStep.empty() && code != kWorkerSent) failedStep = "the end of the conversation";
+    }
+    std::string log = ReadText(logPath);
+    std::remove(logPath.c_str());
+    if (failedStep.empty()) {
+        std::printf("Result: the mail path works%s.\n", sendTo.empty() ? "" : (", test mail sent to " + sendTo).c_str());
+        return true;
+    }
+    std::printf("Result: FAILED at step \"%s\"%s\n%s", failedStep.c_str(),
+                code == kWorkerStopped ? ": the server did not answer within the time limit." : ":",
+                LogMessages(log).c_str());
+    return false;
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& arguments) {
+    CheckOptions options;
+    if (!ParseOptions(arguments, options)) return 2;
+    std::string iniPath = options.ini;
+    if (iniPath.empty()) {
+        std::string formgateDirectory = FormgateDirectory();
+        iniPath = platform::SearchInitFile("QUILPT", ".ini", formgateDirectory);
+        std::printf("Initialisation file: %s\n  (searched as formgate in %s would: its directory, the current directory, "
+                    "/etc, PATH)\n",
+                    iniPath.empty() ? "none found; formgate uses its defaults" : iniPath.c_str(),
+                    formgateDirectory.c_str());
+    } else if (access(iniPath.c_str(), R_OK) != 0) {
+        std::printf("Initialisation file: %s cannot be read: %s\nResult: FAILED at step \"settings\".\n", iniPath.c_str(),
+                    std::strerror(errno));
+        return 1;
+    } else {
+        std::printf("Initialisation file: %s\n", iniPath.c_str());
+    }
+
+    MailJob job;
+    InitMailJob(&job);
+    Settings settings;
+    CgiRequest request;
+    ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
+
+    ReportSettings(iniPath);
+    bool filesOk = ReportFiles(iniPath, job, settings);
+    bool mailOk = ReportMailPath(job, options.sendTo);
+    if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");
+    return filesOk && mailOk ? 0 : 1;
+}

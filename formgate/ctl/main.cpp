@@ -1,0 +1,44 @@
+// formgatectl: the administration program of formgate (formgate itself takes no arguments). The
+// first argument names the command; each command lives in a file of its own and a line of
+// kCommands below.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formgate/ctl/check.h"
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    int (*run)(const std::vector<std::string>& arguments);
+    const char* usage;  // its arguments and what it does
+};
+
+constexpr Command kCommands[] = {
+    {"check", RunCheck,
+     "check [--ini FILE] [--send-to ADDRESS]\n"
+     "      shows the settings formgate reads, whether its files are writable, and tries the\n"
+     "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
+};
+
+// The list of commands, on standard output when asked for, else as the error it answers.
+int Usage(std::FILE* out, int status) {
+    std::fputs("usage: formgatectl COMMAND [ARGUMENTS]\n", out);
+    for (const Command& command : kCommands) std::fprintf(out, "  formgatectl %s\n", command.usage);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(stderr, 2);
+    std::string_view name = argv[1];
+    if (name == "--help" || name == "help") return Usage(stdout, 0);
+    for (const Command& command : kCommands) {
+        if (command.name == name) return command.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "formgatectl: unknown command '%s'\n", argv[1]);
+    return Usage(stderr, 2);
+}
