@@ -2,8 +2,9 @@
 """Fails when formgate's layers stop running one way, or when includes form a cycle.
 
 Layers, lowest first: platform/ -> formgate/base -> request -> template -> mail -> flow -> driver
-(formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS library)
-stands beside platform, formgate/ctl/ beside the driver. A file may include its own layer and those below it. Cycles are looked for between
+(formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS library) and
+formgate/captcha/ (the CAPTCHA verification) stand beside platform, formgate/ctl/ beside the
+driver. A file may include its own layer and those below it. Cycles are looked for between
 headers anywhere in the sources, and between modules (a header with its .cpp) of the layers.
 
 check_layers.py [root]   (default: the repository holding this script)
@@ -31,8 +32,8 @@ def layer_of(path):
     if parts[0] == "platform":
         return 0, "platform"
     if parts[0] == "formgate" and len(parts) > 2:
-        if parts[1] == "tls":
-            return 0, "tls"
+        if parts[1] in ("tls", "captcha"):
+            return 0, parts[1]
         if parts[1] == "ctl":
             return LAYERS.index("driver"), "ctl"
         if parts[1] in LAYERS:

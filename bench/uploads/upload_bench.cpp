@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             const char* envp[] = {nullptr};
             request.InitializeFrom(envp, nullptr, ", ");
             const std::string temp = dir / "temp";
-            UploadLimits limits{.maxFileBytes = kFileBytes, .maxFiles = 5, .maxRequestBytes = 1LL << 40,
+            UploadLimits limits{.maxFileBytes = kFileBytes, .maxFiles = 5,
                                 .tempDirectory = temp};
             if (ReadMultipartForm(request, input, bodySize, kBoundary, limits)) {
                 std::fprintf(stderr, "the intake refused the body\n");

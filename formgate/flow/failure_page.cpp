@@ -7,14 +7,19 @@
 #include "formgate/flow/page_head.h"
 #include "formgate/request/cgi_request.h"
 
-int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message) {
-    WritePageHead(request, stdout);
+int WriteFailurePage(const CgiRequest& request, const MailJob& job, std::string_view message,
+                     const AnswerStatus* status) {
+    WritePageHead(request, stdout, status);
     std::fputs("<CENTER>\n", stdout);
     std::fputs("<H1>Form Was Not Processed</H1><P>\n", stdout);
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fputs("</CENTER>", stdout);
     std::fputs("</BODY>\n", stdout);
     std::fputs("</HTML>\n", stdout);
-    WriteLogLines(job, kLogFailure, "Quillpost Failed: " + std::string(message));
+    LogFailure(job, message);
     return 1;
+}
+
+void LogFailure(const MailJob& job, std::string_view message) {
+    WriteLogLines(job, kLogFailure, "Quillpost Failed: " + std::string(message));
 }

@@ -1,5 +1,6 @@
 #include "formgate/flow/page_head.h"
 
+#include <string>
 #include <string_view>
 
 #include "formgate/base/html_escape.h"
@@ -18,10 +19,14 @@ void WriteBodyAttribute(const CgiRequest& request, std::FILE* output, std::strin
 
 }  // namespace
 
-int WritePageHead(const CgiRequest& request, std::FILE* output) {
+int WritePageHead(const CgiRequest& request, std::FILE* output, const AnswerStatus* status) {
+    const std::string statusText = StatusText(status != nullptr ? status->status : kStatusOk);
     if (request.HasFormValue("FULLHEAD")) {
-        std::fputs("HTTP/1.0 200 OK\n", output);
+        std::fprintf(output, "HTTP/1.0 %s\n", statusText.c_str());
+    } else if (status != nullptr) {
+        std::fprintf(output, "Status: %s\n", statusText.c_str());
     }
+    if (status != nullptr) std::fwrite(status->extraHeaders.data(), 1, status->extraHeaders.size(), output);
     std::fputs("Content-Type: text/html\n\n", output);
     std::fputs("<HTML>\n", output);
     std::fputs("<BODY", output);

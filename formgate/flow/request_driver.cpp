@@ -5,11 +5,17 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
-#include "formgate/flow/failure_page.h"
+#include "formgate/flow/captcha_check.h"
+#include "formgate/flow/honeypot_check.h"
+#include "formgate/flow/json_answer.h"
+#include "formgate/flow/rate_limit_check.h"
 #include "formgate/flow/recipient_check.h"
+#include "formgate/flow/redirect_check.h"
 #include "formgate/flow/referrer_check.h"
+#include "formgate/flow/refusal.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
+#include "formgate/flow/size_limit.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
 #include "formgate/mail/send_form_mail.h"
@@ -30,27 +36,60 @@ namespace {
     EndRequest();
 }
 
+void AnswerSuccess(CgiRequest& request, const std::string& webTemplatePath) {
+    if (WantsJson(request)) {
+        WriteJsonSuccess(request);
+    } else {
+        WriteResultPage(request, webTemplatePath);
+    }
+}
+
+// A failure of the send step: MaxMailBytes refused the form (413), else the mail could not be sent.
+Refusal SendFailure(const std::string& message) {
+    if (message == kTooMuchDataMessage) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+    return {.status = kStatusBadGateway, .error = "mail", .message = message};
+}
+
 void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
-    request.Initialize(stdin, ", ");
+    request.InitializeEnvironment();
 
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
+    EnforceSizeLimit(request, job, settings);
+    request.ReadFormData(stdin, ", ");
     ReadUploadedForm(request, job, settings, stdin);
-    CompleteFormValues(iniPath, job, request, settings);
+    // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
+    const std::string honeypotField = FilledHoneypotField(request, settings);
+    CompleteFormValues(iniPath, job, request, settings,
+                       honeypotField.empty() ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
 
-    if (!CheckReferrer(request, settings)) FailRequest(kReferrerRefusedMessage);
+    if (!CheckReferrer(request, settings)) {
+        Refuse(request, job, {.status = kStatusForbidden, .error = "referrer", .message = kReferrerRefusedMessage});
+    }
     // Only a page allowed to post may see the environment and the settings' recipient.
     if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
         DumpVariables(request, job);
     }
-    if (!CheckRecipients(request, settings)) FailRequest(kRecipientRefusedMessage);
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);
-    EnforceRequiredFields(request);
-
-    SendFormMail(request, settings, job);
-
-    WriteResultPage(request, webTemplatePath);
+    if (!honeypotField.empty()) {
+        WriteLog(job, kLogProgress, "Honeypot field %s filled: answered as sent, no mail sent.\n",
+                 honeypotField.c_str());
+    } else {
+        EnforceRateLimit(request, job, settings);
+        EnforceCaptcha(request, job, settings);
+        if (!CheckRecipients(request, settings)) {
+            Refuse(request, job, {.status = kStatusForbidden, .error = "recipient", .message = kRecipientRefusedMessage});
+        }
+    }
+    if (!CheckRedirects(request, settings)) {
+        Refuse(request, job, {.status = kStatusForbidden, .error = "redirect", .message = kRedirectRefusedMessage});
+    }
+    if (honeypotField.empty()) {
+        EnforceRequiredFields(request, job);
+        SendFormMail(request, settings, job);
+    }
+    AnswerSuccess(request, webTemplatePath);
 }
 
 }  // namespace
@@ -62,7 +101,7 @@ int RunRequest() {
     try {
         RunSteps(request, settings, job);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteFailurePage(request, job, *end.failureMessage);
+        if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage));
     }
     std::fflush(stdout);
     return kExitStatus;

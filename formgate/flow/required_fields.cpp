@@ -5,10 +5,12 @@
 #include "formgate/base/html_escape.h"
 #include "formgate/base/request_end.h"
 #include "formgate/base/text.h"
+#include "formgate/flow/json_answer.h"
+#include "formgate/flow/refusal.h"
 #include "formgate/request/cgi_request.h"
 #include "platform/ascii.h"
 
-int CheckRequiredFields(const CgiRequest& request, std::string& message) {
+int CheckRequiredFields(const CgiRequest& request, std::string& message, std::vector<std::string>* names) {
     if (!request.HasFormValue("REQUIRED")) {
         return 0;
     }
@@ -23,21 +25,25 @@ int CheckRequiredFields(const CgiRequest& request, std::string& message) {
         }
         // Shown with its control characters visible: the list also becomes a log entry.
         message += EscapeHtml(platform::ShowControls(name));
+        if (names != nullptr) names->emplace_back(name);
         message += "<BR>\n";
         ++missing;
     }
     return missing;
 }
 
-int EnforceRequiredFields(CgiRequest& request) {
+int EnforceRequiredFields(CgiRequest& request, const MailJob& job) {
     if (!request.HasFormValue("EMAIL")) {
         request.SetFormValue("EMAIL", "QuillpostLite");
     }
     std::string message;
-    if (CheckRequiredFields(request, message) == 0) {
+    std::vector<std::string> names;
+    if (CheckRequiredFields(request, message, &names) == 0) {
         return 1;
     }
-    if (!request.HasFormValue("REDIR_MISSING")) FailRequest(message);
+    if (!request.HasFormValue("REDIR_MISSING") || WantsJson(request)) {
+        Refuse(request, job, {.status = kStatusBadRequest, .error = "missing", .message = message, .fields = names});
+    }
     request.PrintLocation(request.GetFormValue("REDIR_MISSING"));
     EndRequest();
 }

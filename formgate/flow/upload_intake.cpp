@@ -4,7 +4,8 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
-#include "formgate/request/body_limit.h"
+#include "formgate/flow/http_status.h"
+#include "formgate/flow/refusal.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/multipart_form.h"
 #include "formgate/request/multipart_parser.h"
@@ -13,10 +14,15 @@
 
 namespace {
 
-[[noreturn]] void RefuseBody(const IntakeRefusal& refusal) {
-    if (refusal.status == 413) std::fputs("Status: 413 Content Too Large\n", stdout);
-    if (refusal.status == 400) std::fputs("Status: 400 Bad Request\n", stdout);
-    FailRequest(refusal.message);
+[[noreturn]] void RefuseBody(const CgiRequest& request, const MailJob& job, const IntakeRefusal& refusal) {
+    // A fault of this side (no temporary file) ends as the send step's own faults do.
+    if (refusal.status == 0) FailRequest(refusal.message);
+    const bool tooLarge = refusal.status == kStatusContentTooLarge.code;
+    Refuse(request, job,
+           {.status = tooLarge ? kStatusContentTooLarge : kStatusBadRequest,
+            .error = tooLarge ? "too_large" : "malformed",
+            .message = refusal.message,
+            .statusOnPage = true});
 }
 
 }  // namespace
@@ -26,13 +32,14 @@ void ReadUploadedForm(CgiRequest& request, const MailJob& job, const Settings& s
     const long long contentLength = std::max(0, platform::LeadingInt(request.GetEnvValue("CONTENT_LENGTH")));
     if (contentLength == 0) return;
     std::optional<std::string> boundary = FormDataBoundary(request.GetEnvValue("CONTENT_TYPE"));
-    if (!boundary) RefuseBody({400, "The form data could not be read: its content type names no usable boundary."});
+    if (!boundary) {
+        RefuseBody(request, job, {400, "The form data could not be read: its content type names no usable boundary."});
+    }
     const UploadLimits limits{.maxFileBytes = settings.maxUploadBytes,
                               .maxFiles = settings.maxUploads,
-                              .maxRequestBytes = MultipartByteLimit(settings),
                               .allowedExtensions = settings.uploadTypes,
                               .tempDirectory = job.tempDirectory};
     if (std::optional<IntakeRefusal> refusal = ReadMultipartForm(request, input, contentLength, *boundary, limits)) {
-        RefuseBody(*refusal);
+        RefuseBody(request, job, *refusal);
     }
 }

@@ -1,8 +1,8 @@
-// The intake step of a multipart/form-data request, between reading the settings and completing
-// the form: the body is streamed from standard input into the form map and the upload list
-// within MaxUploadBytes, MaxUploads, MaxRequestBytes and UploadTypes. A body past a limit gets
-// the failure page with Status 413 naming the file and the limit, a malformed one Status 400;
-// either way nothing is sent and no uploaded file is left.
+// The intake step of a multipart/form-data request, after the size limit and before the form is
+// completed: the body is streamed from standard input into the form map and the upload list
+// within MaxUploadBytes, MaxUploads and UploadTypes. A file past a limit gets the refusal (the
+// failure page, or JSON where asked) with Status 413 naming the file and the limit, a malformed
+// body Status 400; either way nothing is sent and no uploaded file is left.
 #pragma once
 
 #include <cstdio>

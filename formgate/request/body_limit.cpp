@@ -2,7 +2,8 @@
 
 #include "formgate/request/settings.h"
 
-long long MultipartByteLimit(const Settings& settings) {
+long long RequestByteLimit(const Settings& settings, bool multipart) {
     if (settings.maxRequestBytes != kBodyKindLimit) return settings.maxRequestBytes;
+    if (!multipart) return kUrlEncodedByteLimit;
     return static_cast<long long>(settings.maxUploads) * settings.maxUploadBytes + kMultipartOverheadBytes;
 }

@@ -35,9 +35,18 @@ int CgiRequest::Initialize(std::FILE* input, std::string_view valueSeparator) {
 }
 
 int CgiRequest::InitializeFrom(const char* const* environment, std::FILE* input, std::string_view valueSeparator) {
+    LoadEnvironment(environment);
+    return ReadFormData(input, valueSeparator);
+}
+
+int CgiRequest::InitializeEnvironment() {
+    LoadEnvironment(environ);
+    return 1;
+}
+
+int CgiRequest::ReadFormData(std::FILE* input, std::string_view valueSeparator) {
     try {
         valueSeparator_ = valueSeparator;
-        LoadEnvironment(environment);
         contentLength_ = std::max(0, platform::LeadingInt(GetEnvValue("CONTENT_LENGTH")));
         if (contentLength_ != 0 && HasMultipartBody()) return 1;
         if (contentLength_ != 0) {
@@ -56,6 +65,14 @@ int CgiRequest::InitializeFrom(const char* const* environment, std::FILE* input,
 }
 
 void CgiRequest::LoadEnvironment(const char* const* environment) {
+    try {
+        LoadEntries(environment);
+    } catch (const std::bad_alloc&) {
+        FailInitialization(*this, "out of memory");
+    }
+}
+
+void CgiRequest::LoadEntries(const char* const* environment) {
     for (const char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
         std::string_view text(*entry, strnlen(*entry, kMaxEnvironmentEntry));
         std::size_t equals = text.find('=');

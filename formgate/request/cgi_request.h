@@ -28,6 +28,10 @@ public:
     int Initialize(std::FILE* input, std::string_view valueSeparator);
     // The same from an explicit environment block (a null-terminated array of "NAME=value").
     int InitializeFrom(const char* const* environment, std::FILE* input, std::string_view valueSeparator);
+    // Initialize in two halves, for a caller that judges the environment (CONTENT_LENGTH) before
+    // any byte of the body is read: first the process environment, then the form data.
+    int InitializeEnvironment();
+    int ReadFormData(std::FILE* input, std::string_view valueSeparator);
 
     // Writes "Location: <url>\n\n" to standard output, with CR and LF left out of the URL.
     int PrintLocation(std::string_view url);
@@ -61,6 +65,7 @@ public:
 
 private:
     void LoadEnvironment(const char* const* environment);
+    void LoadEntries(const char* const* environment);
     void ReadBody(std::FILE* input);
     void ParseFormData();
 

@@ -27,8 +27,15 @@ void ApplySettings(const std::string& iniPath, const std::string& currentDirecto
     if (!settings.heloName.empty()) job.heloName = settings.heloName;
 }
 
-void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings) {
-    if (request.HasFormValue("RECEIPT_NUMBER")) AdvanceReceiptCounter(iniPath, job, request);
+void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings,
+                        ReceiptUse receiptUse) {
+    if (request.HasFormValue("RECEIPT_NUMBER")) {
+        if (receiptUse == ReceiptUse::kAdvance) {
+            AdvanceReceiptCounter(iniPath, job, request);
+        } else {
+            ShowReceiptCounter(iniPath, request);
+        }
+    }
 
     if (!request.HasFormValue("EMAIL") && request.HasFormValue("DEFAULTEMAIL")) {
         request.SetFormValue("EMAIL", request.GetFormValue("DEFAULTEMAIL"));
@@ -42,5 +49,5 @@ void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiReque
 void ApplyConfiguration(const std::string& iniPath, const std::string& currentDirectory, MailJob& job,
                         CgiRequest& request, Settings& settings) {
     ApplySettings(iniPath, currentDirectory, job, settings);
-    CompleteFormValues(iniPath, job, request, settings);
+    CompleteFormValues(iniPath, job, request, settings, ReceiptUse::kAdvance);
 }

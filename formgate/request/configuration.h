@@ -1,9 +1,9 @@
-// The configuration step of a request, in the two halves the driver runs around the read of a
-// multipart body: ReadConfiguration reads QUILPT.ini once into the Settings record and gives the
-// mail job its configured fields (the five of old and those of a submission to a provider; no
-// form value is needed for that, so the upload limits and TEMP are known before the body is
-// read); CompleteFormValues then advances the receipt counter when the form asks for a receipt
-// number and completes the form's EMAIL and RECIPIENT.
+// The configuration step of a request, in the two halves the driver runs around the read of the
+// form data: ReadConfiguration reads QUILPT.ini once into the Settings record and gives the mail
+// job its configured fields (the five of old and those of a submission to a provider); no form
+// value is needed for that, so limits on the body, TEMP and the upload limits are known before
+// the body is read. CompleteFormValues then hands out the receipt number when the form asks for
+// one and completes the form's EMAIL and RECIPIENT.
 #pragma once
 
 #include <string>
@@ -13,6 +13,10 @@
 
 struct MailJob;
 
+// What CompleteFormValues does with a RECEIPT_NUMBER: advance the counter, or only show the next
+// number (a submission that will not be mailed must not use one up).
+enum class ReceiptUse { kAdvance, kShowOnly };
+
 // Searches for QUILPT.ini and reads it; returns its path (empty: none found).
 std::string ReadConfiguration(MailJob& job, Settings& settings);
 
@@ -20,7 +24,8 @@ std::string ReadConfiguration(MailJob& job, Settings& settings);
 void ApplySettings(const std::string& iniPath, const std::string& currentDirectory, MailJob& job, Settings& settings);
 
 // The form values the configuration sets, after the form data has been read.
-void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings);
+void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings,
+                        ReceiptUse receiptUse);
 
 // Both halves.
 void ApplyConfiguration(const std::string& iniPath, const std::string& currentDirectory, MailJob& job,

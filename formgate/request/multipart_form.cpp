@@ -111,10 +111,6 @@ private:
 
 std::optional<IntakeRefusal> ReadBody(CgiRequest& request, std::FILE* input, long long contentLength,
                                       std::string_view boundary, const UploadLimits& limits) {
-    if (contentLength > limits.maxRequestBytes) {
-        return IntakeRefusal{kStatusTooLarge, "The form data is too large: this form accepts at most " +
-                                                  std::to_string(limits.maxRequestBytes) + " bytes."};
-    }
     FormPartSink sink(request, limits);
     MultipartParser parser(boundary, sink);
     std::vector<char> chunk(kReadChunk);

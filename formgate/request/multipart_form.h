@@ -20,7 +20,6 @@ inline constexpr long long kMaxMultipartTextBytes = 1048576;
 struct UploadLimits {
     long long maxFileBytes = 0;
     int maxFiles = 0;
-    long long maxRequestBytes = 0;
     std::string_view allowedExtensions = {};  // empty: any
     std::string_view tempDirectory = {};
 };
@@ -32,6 +31,7 @@ struct IntakeRefusal {
     std::string message;
 };
 
-// Reads `contentLength` bytes of body with the given boundary into the request.
+// Reads `contentLength` bytes of body with the given boundary into the request (the size limit
+// on the whole body is the caller's, judged before the body is read: size_limit.h).
 std::optional<IntakeRefusal> ReadMultipartForm(CgiRequest& request, std::FILE* input, long long contentLength,
                                                std::string_view boundary, const UploadLimits& limits);

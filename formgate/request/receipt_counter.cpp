@@ -26,3 +26,8 @@ void AdvanceReceiptCounter(const std::string& iniPath, const MailJob& job, CgiRe
     WriteLog(job, kLogFailure, "Receipt number %d handed out, but the counter was not advanced: %s\n", number,
              error.c_str());
 }
+
+void ShowReceiptCounter(const std::string& iniPath, CgiRequest& request) {
+    const int number = iniPath.empty() ? 1 : platform::ReadProfileInt(iniPath, kIniSection, "ReceiptNumber", 1);
+    request.SetFormValue("RECEIPT_NUMBER", std::to_string(number));
+}

@@ -35,6 +35,14 @@ struct Settings {
     std::string smtpPasswordFile;
     std::string caFile;             // empty: the system's trusted certificates
     std::string heloName;           // empty: the host name
+    std::string honeypotFields;
+    std::string rateLimit;          // "N/SECONDS", empty: none
+    std::string stateDirectory;     // empty: tempDirectory
+    int maxRecipients = 0;          // 0: any number
+    std::string captchaVerifyUrl;   // empty: no CAPTCHA check
+    std::string captchaSecretFile;
+    std::string captchaField;
+    std::string allowedRedirects;
     int maxUploadBytes = 0;         // per uploaded file
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
@@ -87,13 +95,26 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
     {"SMTP_PasswordFile", "", "file whose first line is the login's password; refused when others may read it",
      &Settings::smtpPasswordFile},
-    {"CAFile", "", "PEM file of the certificates trusted for the mail server; empty: the system's", &Settings::caFile},
+    {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
+     &Settings::caFile},
     {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
+    {"Honeypot", "", "fields a person never fills; a filled one gets the success answer and no mail",
+     &Settings::honeypotFields},
+    {"RateLimit", "", "N/SECONDS: accepted submissions per client address (IPv6 per /64); N at most 64",
+     &Settings::rateLimit},
+    {"StateDir", "", "directory of the rate limit's state file; empty: TEMP", &Settings::stateDirectory},
+    {"MaxRecipients", "0", "most addresses RECIPIENT may name; 0: no limit", nullptr, &Settings::maxRecipients},
+    {"CaptchaVerifyURL", "", "https URL of the CAPTCHA service's siteverify; empty: no CAPTCHA check",
+     &Settings::captchaVerifyUrl},
+    {"CaptchaSecretFile", "", "file holding the CAPTCHA service's secret key", &Settings::captchaSecretFile},
+    {"CaptchaField", "", "form field carrying the CAPTCHA widget's token", &Settings::captchaField},
+    {"AllowedRedirects", "", "hosts REDIRECT and REDIR_MISSING may name; empty: any", &Settings::allowedRedirects},
     {"MaxUploadBytes", "10485760", "largest file a multipart form may upload, in bytes", nullptr,
      &Settings::maxUploadBytes},
     {"MaxUploads", "5", "most files one multipart form may upload", nullptr, &Settings::maxUploads},
-    {"MaxRequestBytes", "-1" /* kBodyKindLimit */, "largest multipart body; absent: MaxUploads x MaxUploadBytes + 1 MB", nullptr,
-     &Settings::maxRequestBytes},
+    {"MaxRequestBytes", "-1" /* kBodyKindLimit */,
+     "largest request body, refused unread; absent: 1048576 URL-encoded, MaxUploads x MaxUploadBytes + 1 MB multipart; 0: no limit",
+     nullptr, &Settings::maxRequestBytes},
     {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
 };
 

@@ -66,7 +66,6 @@ void Intake(std::string_view body, uint8_t knob) {
         request.InitializeFrom(envp, nullptr, ", ");
         const UploadLimits limits{.maxFileBytes = knob % 3 == 0 ? 4 : 1 << 20,
                                   .maxFiles = knob % 5,
-                                  .maxRequestBytes = 1 << 20,
                                   .allowedExtensions = knob % 2 == 0 ? "" : "pdf,txt",
                                   .tempDirectory = TempDirectory()};
         std::string copy(body);

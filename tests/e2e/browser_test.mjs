@@ -284,9 +284,13 @@ test('a submission from a page of another site is refused by the referrer check'
   assert.equal(loggedFailures(), failuresBefore + 1);
 });
 
-test('every installed sample form, filled in as a visitor would, is answered and mailed', async () => {
+// Without scripts every form posts as a plain browser does; the contact form's fetch() falls back to that.
+test('every installed sample form, filled in as a visitor would without scripts, is answered and mailed', async () => {
   const forms = sampleForms();
   assert.ok(forms.length > 0, `no sample form in ${info.samples_dir} posts to formgate`);
+  await page.close();
+  const noScripts = await browser.newContext({ javaScriptEnabled: false });
+  page = await noScripts.newPage();
   for (const form of forms) {
     const before = mails().length;
     await page.goto(`${info.url}/${form.page}`);
@@ -298,4 +302,57 @@ test('every installed sample form, filled in as a visitor would, is answered and
     const mailing = !form.fields.some(([name, value]) => name.toUpperCase() === 'DISABLE_MAIL' && value);
     assert.equal(mails().length, before + (mailing ? 1 : 0), `${form.page}: mail received`);
   }
+});
+
+test('the contact form posts with fetch() and shows the JSON answer in the page', async () => {
+  const before = mails().length;
+  await page.goto(`${info.url}/contact.html`);
+  const answer = page.locator('#contact-answer');
+  const form = page.locator('#contact');
+  const jsonAnswers = [];
+  page.on('response', async (response) => {
+    if (response.url().endsWith('/cgi-bin/formgate')) jsonAnswers.push([response.status(), response.headers()['content-type']]);
+  });
+
+  // EMAIL always has a value by then (its last default), so only the message is missing.
+  await form.locator('[name=name]').fill('Dee');
+  await form.locator('[type=submit]').click();
+  await answer.filter({ hasText: 'Please fill in: comments.' }).waitFor();
+  assert.equal(mails().length, before, 'no mail while required fields are empty');
+
+  await form.locator('[name=email]').fill('dee@example.test');
+  await form.locator('[name=comments]').fill('Sent by a script.');
+  await form.locator('[type=submit]').click();
+  await answer.filter({ hasText: 'Thank you, your message has been sent.' }).waitFor();
+  await page.screenshot({ path: path.join(screenshots, 'contact-fetch.png'), fullPage: true });
+  assert.match(page.url(), /\/contact\.html$/, 'the page stayed');
+  assert.deepEqual(jsonAnswers, [[400, 'application/json'], [200, 'application/json']]);
+  assert.equal(await form.locator('[name=email]').inputValue(), '', 'the form was reset');
+  const received = mails();
+  assert.equal(received.length, before + 1);
+  assert.equal(header(received.at(-1), 'Subject'), 'Message from the contact form');
+  assert.ok(received.at(-1).body_lines.includes('comments:  Sent by a script.'));
+});
+
+// A bot: a script that fills every field of the page, the hidden honeypot included, and posts.
+test('a bot filling every field, hidden ones included, gets the success page and sends no mail', async () => {
+  const before = mails().length;
+  const logBefore = fs.existsSync(info.log) ? fs.readFileSync(info.log, 'latin1') : '';
+  await page.close();
+  const bot = await browser.newContext({ javaScriptEnabled: false });
+  page = await bot.newPage();
+  await page.goto(`${info.url}/contact.html`);
+  await page.locator('#contact').evaluate((form) => {
+    for (const field of form.querySelectorAll('input[type=text], textarea')) field.value = `bot ${field.name}`;
+    for (const field of form.querySelectorAll('input[name=email]')) field.value = 'bot@spam.example';
+  });
+  const navigation = page.waitForNavigation({ waitUntil: 'load' });
+  await page.locator('#contact [type=submit]').click();
+  await navigation;
+  await page.screenshot({ path: path.join(screenshots, 'honeypot-bot.png'), fullPage: true });
+  assert.equal(await page.locator('h1').textContent(), 'Thank you, bot name!');
+  assert.match(await page.locator('body').innerText(), /Your message has been sent\./);
+  assert.equal(mails().length, before, 'no mail for the bot');
+  const logged = fs.readFileSync(info.log, 'latin1').slice(logBefore.length);
+  assert.match(logged, /\] Honeypot field website filled: answered as sent, no mail sent\.\n/);
 });

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Finds the forms that post to formgate in a directory of HTML pages and fills them in the way a
 visitor would: hidden fields as they are, every text field and text area with a plausible value,
-the first choice of a select or radio group, every checkbox ticked.
+the first choice of a select or radio group, every checkbox ticked. Fields inside an element
+marked aria-hidden="true" (a honeypot, which the page hides from people) are left alone.
 
 As a program it prints one JSON object per form: page, its index among the page's formgate forms,
 method, action and the fields as (name, value, kind) with kind hidden, text, textarea, select,
@@ -13,6 +14,7 @@ from html.parser import HTMLParser
 from pathlib import Path
 
 MESSAGE = "Hello from the demo.\nThis is a second line."
+VOID_ELEMENTS = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
 
 
 def typed_value(name: str) -> str:
@@ -32,9 +34,14 @@ class FormCollector(HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.forms, self.form, self.select, self.textarea = [], None, None, None
+        self.hidden_depth = 0  # open elements since (and including) an aria-hidden one
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
+        if self.hidden_depth or a.get("aria-hidden") == "true":
+            if tag not in VOID_ELEMENTS:
+                self.hidden_depth += 1
+            return
         if tag == "form":
             self.form = {"method": (a.get("method") or "get").upper(), "action": a.get("action", ""), "fields": [],
                          "radios": set()}
@@ -65,6 +72,9 @@ class FormCollector(HTMLParser):
             self.form["fields"].append([name, typed_value(name), "text"])
 
     def handle_endtag(self, tag):
+        if self.hidden_depth:
+            self.hidden_depth -= 1
+            return
         if self.form is None:
             return
         if tag == "select" and self.select is not None:

@@ -23,6 +23,7 @@ PYTHON = "/usr/bin/python3"  # Debian's, which has aiosmtpd
 RECIPIENT = "forms@example.test"
 ALLOWED_RECIPIENTS = "sales@example.test, @staff.example.test"
 LOG_LEVEL = 5
+HONEYPOT = "website"
 UPLOAD_TYPES = "pdf,jpg,png,txt"
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
@@ -119,13 +120,15 @@ class Stack:
         return done.stdout
 
     def _configure(self) -> None:
-        # The settings a site owner adds to what setup wrote: the log, the spool, and who may use the form.
+        # The settings a site owner adds to what setup wrote: the log, the spool, who may use the
+        # form, and the honeypot field of the sample contact form.
         extra = {
             "LOGFILE": self.log_file,
             "LOG_LEVEL": LOG_LEVEL,
             "TEMP": self.spool_dir,
             "Referers": f"127.0.0.1:{self.web_port}, localhost:{self.web_port}",
             "AllowedRecipients": ALLOWED_RECIPIENTS,
+            "Honeypot": HONEYPOT,
             "UploadTypes": UPLOAD_TYPES,
         }
         text = self.ini_path.read_text()

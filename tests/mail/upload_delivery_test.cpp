@@ -176,6 +176,23 @@ TEST(UploadDelivery, RefusedBodiesSendNothingAndLeaveNoFile) {
     }
 }
 
+TEST(UploadDelivery, AScriptThatAsksForJsonGetsTheRefusalAsJson) {
+    RealSmtpServer server;
+    FormSite site(server.Port(), "", "", "MaxUploadBytes=4\n");
+    fgtest::ProgramResult result = fgtest::RunProgram(
+        site.PostRun(Head() + FilePart("cv", "big.txt", "12345") + End(),
+                     {std::string("CONTENT_TYPE=multipart/form-data; boundary=") + kBoundary,
+                      "HTTP_ACCEPT=application/json"}));
+    EXPECT_TRUE(result.output.starts_with("Status: 413")) << result.output;
+    EXPECT_NE(result.output.find("Content-Type: application/json"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("{\"ok\":false,\"error\":\"too_large\",\"message\":\"The file 'big.txt' is too large: "
+                                 "this form accepts files of at most 4 bytes.\"}"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(server.MessageCount(), 0);
+    EXPECT_TRUE(site.TempFiles().empty());
+}
+
 TEST(UploadDelivery, AFileFieldShowsItsNameOnTheResultPage) {
     RealSmtpServer server;
     FormSite site(server.Port());

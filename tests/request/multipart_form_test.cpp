@@ -56,7 +56,7 @@ Intake RunIntake(const std::string& body, UploadLimits limits, const std::vector
     return intake;
 }
 
-const UploadLimits kRoomy{.maxFileBytes = 1000, .maxFiles = 3, .maxRequestBytes = 100000};
+const UploadLimits kRoomy{.maxFileBytes = 1000, .maxFiles = 3};
 
 TEST(MultipartForm, TextPartsFillTheMapAsTheUrlEncodedFormWould) {
     const std::string body = Part("name=\"b\"", "2") + Part("name=\"a\"", "x=y & z") + Part("name=\"Email\"", "e1") +
@@ -101,18 +101,16 @@ TEST(MultipartForm, EveryLimitRefusesNamingTheFileAndLeavesNoFile) {
         const char* message;
     } cases[] = {
         {"file too large", Part("name=\"a\"; filename=\"a.txt\"", "ok") + Part("name=\"b\"; filename=\"b<1>.txt\"", "12345") + "--B--",
-         {.maxFileBytes = 4, .maxFiles = 3, .maxRequestBytes = 1000}, 413,
+         {.maxFileBytes = 4, .maxFiles = 3}, 413,
          "The file 'b&lt;1&gt;.txt' is too large: this form accepts files of at most 4 bytes."},
         {"too many files", Part("name=\"a\"; filename=\"a.txt\"", "1") + Part("name=\"a\"; filename=\"b.txt\"", "2") + "--B--",
-         {.maxFileBytes = 10, .maxFiles = 1, .maxRequestBytes = 1000}, 413,
+         {.maxFileBytes = 10, .maxFiles = 1}, 413,
          "The file 'b.txt' is one too many: this form accepts at most 1 file."},
         {"type not allowed", Part("name=\"a\"; filename=\"a.pdf\"", "1") + Part("name=\"a\"; filename=\"run.exe\"", "2") + "--B--",
-         {.maxFileBytes = 10, .maxFiles = 3, .maxRequestBytes = 1000, .allowedExtensions = "pdf,png"}, 413,
+         {.maxFileBytes = 10, .maxFiles = 3, .allowedExtensions = "pdf,png"}, 413,
          "The file 'run.exe' is not accepted: this form accepts only files of the types pdf,png."},
-        {"body too large", Part("name=\"a\"", "1") + "--B--", {.maxFileBytes = 10, .maxFiles = 3, .maxRequestBytes = 10},
-         413, "The form data is too large: this form accepts at most 10 bytes."},
         {"text too large", Part("name=\"a\"", std::string(kMaxMultipartTextBytes + 1, 't')) + "--B--",
-         {.maxFileBytes = 10, .maxFiles = 3, .maxRequestBytes = 1 << 30}, 413,
+         {.maxFileBytes = 10, .maxFiles = 3}, 413,
          "The form's text fields are too large: this form accepts at most 1048576 bytes of them."},
         {"cut short", Part("name=\"a\"; filename=\"a.txt\"", "partial"), kRoomy, 400,
          "The form data could not be read: the form data ends before its final boundary."},
