@@ -66,21 +66,36 @@ bool TargetTree::Open(const std::string& directory) {
     return dir_.Valid();
 }
 
-std::optional<Fd> TargetTree::OpenParent(const std::string& relative, bool create, std::string* leaf,
-                                         PathFailure& failure) const {
-    Fd current(dup(dir_.Get()));
+TargetTree TargetTree::Duplicate() const {
+    return TargetTree(Fd(dir_.Valid() ? fcntl(dir_.Get(), F_DUPFD_CLOEXEC, 0) : -1));
+}
+
+std::optional<Fd> TargetTree::WalkDirectories(const std::string& directories, bool create, mode_t mode,
+                                              PathFailure& failure, bool* createdLast) const {
+    Fd current(fcntl(dir_.Get(), F_DUPFD_CLOEXEC, 0));
     if (!current.Valid()) {
         failure = {".", false, errno};
         return std::nullopt;
     }
-    size_t start = 0;
-    for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
-        const std::string part = relative.substr(start, slash - start);
-        const std::string walked = relative.substr(0, slash);
+    if (createdLast != nullptr) *createdLast = false;
+    for (size_t start = 0; start < directories.size();) {
+        size_t slash = directories.find('/', start);
+        if (slash == std::string::npos) slash = directories.size();
+        const std::string part = directories.substr(start, slash - start);
+        const std::string walked = directories.substr(0, slash);
         start = slash + 1;
-        if (create && mkdirat(current.Get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
-            failure = {walked, false, errno};
+        if (part.empty()) continue;
+        if (part == "." || part == "..") {
+            failure = {walked, false, EINVAL};
             return std::nullopt;
+        }
+        bool made = false;
+        if (create) {
+            made = mkdirat(current.Get(), part.c_str(), mode) == 0;
+            if (!made && errno != EEXIST) {
+                failure = {walked, false, errno};
+                return std::nullopt;
+            }
         }
         Fd next(openat(current.Get(), part.c_str(), kDirectoryFlags));
         if (!next.Valid()) {
@@ -88,10 +103,23 @@ std::optional<Fd> TargetTree::OpenParent(const std::string& relative, bool creat
             failure = {walked, IsLinkAt(current.Get(), part), error};
             return std::nullopt;
         }
+        if (createdLast != nullptr) *createdLast = made;
         current = std::move(next);
     }
-    *leaf = relative.substr(start);
     return current;
+}
+
+std::optional<Fd> TargetTree::OpenParent(const std::string& relative, bool create, std::string* leaf,
+                                         PathFailure& failure) const {
+    const size_t slash = relative.rfind('/');
+    *leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    return WalkDirectories(slash == std::string::npos ? std::string() : relative.substr(0, slash), create, 0777,
+                           failure, nullptr);
+}
+
+std::optional<Fd> TargetTree::OpenDirectory(const std::string& relative, bool create, PathFailure& failure,
+                                            bool* created, mode_t mode) const {
+    return WalkDirectories(relative, create, mode, failure, created);
 }
 
 }  // namespace cabposix

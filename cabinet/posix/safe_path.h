@@ -5,6 +5,8 @@
 // refused instead of followed. The target directory itself is taken as the user gave it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,16 +55,32 @@ std::optional<std::string> RelativePathOf(std::string_view stored, bool lowercas
 // The open target directory.
 class TargetTree {
 public:
+    TargetTree() = default;
+    // A tree on a directory already open, e.g. one that OpenDirectory of another tree walked to.
+    explicit TargetTree(Fd directory) : dir_(std::move(directory)) {}
+
     // False with errno set when the directory cannot be opened.
     bool Open(const std::string& directory);
     bool IsOpen() const { return dir_.Valid(); }
+
+    // Another tree on the same open directory; not open when the descriptor cannot be duplicated.
+    TargetTree Duplicate() const;
 
     // The directory that holds the file `relative` (a RelativePathOf result), with the file's name
     // in *leaf. Missing directories are made when `create` is set; otherwise they are a failure.
     std::optional<Fd> OpenParent(const std::string& relative, bool create, std::string* leaf,
                                  PathFailure& failure) const;
 
+    // The directory `relative` itself (a RelativePathOf result), every component walked as
+    // OpenParent walks directories; missing ones are made with `mode` (less the umask). *created,
+    // when given, tells whether its last component was made by this call.
+    std::optional<Fd> OpenDirectory(const std::string& relative, bool create, PathFailure& failure,
+                                    bool* created = nullptr, mode_t mode = 0777) const;
+
 private:
+    std::optional<Fd> WalkDirectories(const std::string& directories, bool create, mode_t mode,
+                                      PathFailure& failure, bool* createdLast) const;
+
     Fd dir_;
 };
 

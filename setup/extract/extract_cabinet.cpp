@@ -35,8 +35,13 @@ void RecordReaderFailure(ExtractionHost& host, ExtractResult& result) {
     result.failure = ExtractFailure{host.currentFile, code, reason};
 }
 
-bool Walk(const std::string& cabinetName, const std::string& sourceDir, ExtractionHost& host, ExtractResult& result) {
-    if (!host.tree.Open(host.targetDir)) {
+bool Walk(const std::string& cabinetName, const std::string& sourceDir, std::optional<cabposix::TargetTree> opened,
+          ExtractionHost& host, ExtractResult& result) {
+    if (opened)
+        host.tree = std::move(*opened);
+    else
+        host.tree.Open(host.targetDir);
+    if (!host.tree.IsOpen()) {
         result.failure = ExtractFailure{"", CABERR_NONE,
                                         "cannot open the directory '" + CabDisplayName(host.targetDir) +
                                             "': " + std::strerror(errno)};
@@ -64,7 +69,7 @@ bool EnsureTrailingBackslash(std::string& text) {
 }
 
 bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir,
-                    ExtractResult* result) {
+                    ExtractResult* result, std::optional<cabposix::TargetTree> opened) {
     ExtractResult outcome;
     if (!EnsureTrailingBackslash(sourceDir) || !EnsureTrailingBackslash(targetDir)) {
         outcome.failure = ExtractFailure{"", CABERR_NONE, "no source or target directory was given"};
@@ -80,7 +85,7 @@ bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std:
     host.currentFile.clear();
     host.nextCabinet.clear();
     host.nextCabinetError = 0;
-    const bool complete = Walk(cabinetName, sourceDir, host, outcome);
+    const bool complete = Walk(cabinetName, sourceDir, std::move(opened), host, outcome);
     outcome.complete = complete;
     host.result = nullptr;
     host.tree = cabposix::TargetTree{};

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "cabinet/posix/safe_path.h"
 
 #include "setup/extract/extract_result.h"
 
@@ -17,9 +20,10 @@ bool EnsureTrailingBackslash(std::string& text);
 // True when the reader walked the whole cabinet sourceDir + cabinetName into targetDir. An existing
 // README.TXT or template that differs from the one installed is kept as NAME.old beside it. The
 // outcome in detail (kept files, the file and error a failed extraction stopped at) goes to
-// *result when one is given.
+// *result when one is given. `opened`, when given, is targetDir as the caller opened it (walked
+// safely); otherwise targetDir is opened as it is.
 bool ExtractCabinet(const std::string& cabinetName, std::string& sourceDir, std::string& targetDir,
-                    ExtractResult* result = nullptr);
+                    ExtractResult* result = nullptr, std::optional<cabposix::TargetTree> opened = std::nullopt);
 
 // The summed sizes of the files stored in the cabinet, 0 when it cannot be read.
 int64_t MeasureCabinetBytes(const std::string& cabinetName, const std::string& sourceDir);

@@ -26,7 +26,7 @@ struct ExtractionHost {
     CabError readerError{};                      // handed to the reader, never read by the driver
 
     // During one extraction.
-    cabposix::TargetTree tree;                   // targetDir, open
+    cabposix::TargetTree tree;                   // targetDir, open (as the caller walked to it, if it did)
     ExtractResult* result = nullptr;             // what the extraction leaves behind
     std::string currentFile;                     // the stored name ('/' for '\\') being written, "" between files
     std::string nextCabinet;                     // the next cabinet last asked for

@@ -54,7 +54,8 @@ int32_t OpenTargetFile(const CabNotification& notification) {
     host.currentFile = *path;
     if (host.progress != nullptr) {
         // Names are inserted as plain text, never read as formatting or terminal control.
-        std::string status = "Extracting '" + CabDisplayName(notification.name1) + "' to '" + host.targetDir + "'...";
+        std::string status =
+            "Extracting '" + CabDisplayName(notification.name1) + "' to '" + CabDisplayName(host.targetDir) + "'...";
         host.progress->SetProgress(&status, ExtractProgressDialog::kUnchanged, ExtractProgressDialog::kUnchanged);
     }
     return fd;

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cabinet/posix/staged_file.h"
 #include "platform/profile.h"
 #include "setup/sys/setup_platform.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr const char* kSection = "Quillpost";
 constexpr mode_t kNewFileMode = 0644;
+constexpr const char* kLinkReason = "it is a symbolic link, and setup does not write through links";
 
 std::string SystemReason() { return std::strerror(errno); }
 
@@ -28,11 +31,18 @@ struct OldFile {
 };
 
 // An absent file reads as empty.
-bool ReadOldFile(const std::string& path, OldFile& old, std::string& failure) {
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+bool ReadOldFile(const cabposix::TargetTree& directory, const std::string& name, OldFile& old, std::string& failure) {
+    std::string leaf;
+    cabposix::PathFailure pathFailure;
+    const std::optional<cabposix::Fd> parent = directory.OpenParent(name, false, &leaf, pathFailure);
+    if (!parent) {
+        failure = std::strerror(pathFailure.error);
+        return false;
+    }
+    int fd = openat(parent->Get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return true;
-        failure = errno == ELOOP ? "it is a symbolic link, and setup does not write through links" : SystemReason();
+        failure = errno == ELOOP ? kLinkReason : SystemReason();
         return false;
     }
     struct stat info {};
@@ -69,30 +79,31 @@ bool WriteAll(int fd, const std::string& content) {
     return true;
 }
 
-// Writes a new file beside path and renames it over path, which replaces a link rather than
-// following it; a failure leaves path as it was. The new file keeps the old one's permissions and
-// owner, so formgate running as the web server's user can still advance its receipt counter.
-bool ReplaceFile(const std::string& path, const std::string& content, const OldFile& old, std::string& failure) {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+// Writes a new file beside the old one and renames it into place, which replaces a link rather
+// than following it; a failure leaves the file as it was. The new file keeps the old one's
+// permissions and owner, so formgate running as the web server's user can still advance its
+// receipt counter.
+bool ReplaceFile(const cabposix::TargetTree& directory, const std::string& name, const std::string& content,
+                 const OldFile& old, std::string& failure) {
+    cabposix::PathFailure pathFailure;
+    const int fd = cabposix::StageFile(directory, name, {}, pathFailure);
     if (fd < 0) {
-        failure = SystemReason();
+        failure = pathFailure.link ? kLinkReason : std::strerror(pathFailure.error);
         return false;
     }
     // Root gives the file back to its owner; anyone else can only keep it as their own.
-    bool owned = !old.exists || geteuid() != 0 || fchown(fd, old.owner, old.group) == 0;
-    bool ok = owned && WriteAll(fd, content) && fchmod(fd, old.mode) == 0 && fsync(fd) == 0;
-    if (!ok) failure = SystemReason();
-    if (close(fd) != 0 && ok) {
+    const bool owned = !old.exists || geteuid() != 0 || fchown(fd, old.owner, old.group) == 0;
+    if (!owned || !WriteAll(fd, content) || fchmod(fd, old.mode) != 0 || fsync(fd) != 0) {
         failure = SystemReason();
-        ok = false;
+        cabposix::DiscardStaged(fd);
+        return false;
     }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        failure = SystemReason();
-        ok = false;
+    cabposix::CommitOutcome outcome;
+    if (!cabposix::CommitStaged(fd, {}, outcome)) {
+        failure = std::strerror(outcome.error);
+        return false;
     }
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -116,14 +127,14 @@ void ReadIniSettings(const std::string& path, std::string& smtpServer, std::stri
     defaultRecipient = platform::ReadProfileString(path, kSection, "DefaultRecipient", "");
 }
 
-bool WriteSetupIniFile(const std::string& path, const std::string& smtpServer, const std::string& defaultRecipient,
-                       std::string& failure) {
+bool WriteSetupIniFile(const cabposix::TargetTree& directory, const std::string& name, const std::string& smtpServer,
+                       const std::string& defaultRecipient, std::string& failure) {
     OldFile old;
-    if (!ReadOldFile(path, old, failure)) return false;
+    if (!ReadOldFile(directory, name, old, failure)) return false;
     CreateDirectoryLevel(TemporaryDirectory());
     std::string content = platform::SetProfileValue(old.content, kSection, "SMTP", smtpServer);
     content = platform::SetProfileValue(content, kSection, "DefaultRecipient", defaultRecipient);
-    return ReplaceFile(path, content, old, failure);
+    return ReplaceFile(directory, name, content, old, failure);
 }
 
 }  // namespace setup

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "cabinet/posix/safe_path.h"
+
 namespace setup {
 
 // TMP, else TEMP, else "/tmp".
@@ -19,10 +21,10 @@ bool HasControlCharacter(std::string_view value);
 // reads them; both stay untouched when there is no such regular file.
 void ReadIniSettings(const std::string& path, std::string& smtpServer, std::string& defaultRecipient);
 
-// Sets the two values in the file at path, creating it when absent, and creates the temporary
-// directory (its outcome ignored). False, with the reason in `failure`, when the file cannot be
-// read or replaced; it is then as it was.
-bool WriteSetupIniFile(const std::string& path, const std::string& smtpServer, const std::string& defaultRecipient,
-                       std::string& failure);
+// Sets the two values in the file `name` of the open directory, creating it when absent, and
+// creates the temporary directory (its outcome ignored). False, with the reason in `failure`, when
+// the file cannot be read or replaced; it is then as it was.
+bool WriteSetupIniFile(const cabposix::TargetTree& directory, const std::string& name, const std::string& smtpServer,
+                       const std::string& defaultRecipient, std::string& failure);
 
 }  // namespace setup

@@ -24,11 +24,17 @@ MessageRequest ExitSetupQuestion() {
 }
 
 std::string CreateErrorText(const std::string& path, int code) {
-    return "Error Creating '" + path + "'!\n" + SystemErrorText(code);
+    return "Error Creating '" + CabDisplayName(path) + "'!\n" + SystemErrorText(code);
+}
+
+std::string LinkRefusedText(const std::string& path) {
+    return "Error Creating '" + CabDisplayName(path) +
+           "'!\nIt is a symbolic link, and setup creates and writes nothing through links in the directories it "
+           "installs to. Remove the link and run setup again.";
 }
 
 std::string IniFailureText(const std::string& path, const std::string& reason) {
-    return "The settings file '" + path + "' could not be written (" + reason +
+    return "The settings file '" + CabDisplayName(path) + "' could not be written (" + reason +
            ").\nCreate it by hand with the section [Quillpost] and the keys SMTP and DefaultRecipient.";
 }
 

@@ -1,4 +1,5 @@
-// The longer texts of the installation sequence.
+// The longer texts of the installation sequence. Paths and names in them are shown with control
+// characters as \xHH.
 #pragma once
 
 #include <optional>
@@ -18,6 +19,9 @@ MessageRequest ExitSetupQuestion();
 
 // A directory that could not be made, with the system's text for the error and its number.
 std::string CreateErrorText(const std::string& path, int code);
+
+// A directory that was not made because a symbolic link holds its place.
+std::string LinkRefusedText(const std::string& path);
 
 // Why formgate will find no settings: the file that could not be written and what to put in it.
 std::string IniFailureText(const std::string& path, const std::string& reason);

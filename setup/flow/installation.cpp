@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cabinet/posix/safe_path.h"
 #include "setup/extract/extract_cabinet.h"
 #include "setup/extract/extraction_host.h"
 #include "setup/flow/ini_file.h"
@@ -21,6 +24,7 @@ constexpr const char* kInstallSubdir = "QPLite";
 constexpr const char* kMainCabinet = "QPLITE.CAB";
 constexpr const char* kSamplesCabinet = "Samples.cab";
 constexpr const char* kInstallCaption = "Quillpost Lite 1.01 Installation";
+constexpr const char* kIniFileName = "QUILPT.INI";
 constexpr std::size_t kTemplateDirCapacity = 25;
 constexpr unsigned kDonePauseMs = 1000;
 
@@ -39,14 +43,23 @@ private:
         return Ask("Directory '" + path + "' already exists!\nDo You Want To Continue With This Directory?",
                    kInstallCaption, MessageIcon::kQuestion);
     }
-    void ReportCreateError(const std::string& path, int code) {
-        ui_.ShowMessageBox({CreateErrorText(path, code), std::string(kInstallCaption) + " Warning", MessageButtons::kOk,
-                            MessageIcon::kStop});
+    void ReportCreateError(const std::string& path, int code) { ShowCreateStop(CreateErrorText(path, code)); }
+    // A directory below `base` that could not be made or opened, a link at its place included.
+    void ReportPathFailure(const std::string& base, const cabposix::PathFailure& failure) {
+        const std::string path = AppendSubdirectory(base, failure.part);
+        if (failure.link)
+            ShowCreateStop(LinkRefusedText(path));
+        else
+            ReportCreateError(path, failure.error);
     }
-    // Creates a directory the user chose; false to go back to the directories dialog.
-    bool CreateChosenDirectory(const std::string& path);
+    void ShowCreateStop(const std::string& text) {
+        ui_.ShowMessageBox({text, std::string(kInstallCaption) + " Warning", MessageButtons::kOk, MessageIcon::kStop});
+    }
+    // Creates a directory the user chose and opens it into `tree`; false to go back to the
+    // directories dialog.
+    bool CreateChosenDirectory(const std::string& path, cabposix::TargetTree& tree);
     bool CreateTemplateDirs();
-    void ExtractWithProgress();
+    void ExtractWithProgress(std::optional<cabposix::TargetTree> tree);
     void NoteExtraction(bool extracted, ExtractResult& result);
     void DestroyProgress() {
         host_.progress = nullptr;
@@ -63,42 +76,58 @@ private:
     std::size_t templateDirCount_ = 0;
     std::string exeDir_;
     std::string samplesDir_;
+    // Opened when each is created; everything below them is walked from these, never by path.
+    cabposix::TargetTree exeTree_;
+    cabposix::TargetTree samplesTree_;
     std::unique_ptr<ExtractProgressDialog> progress_;
     std::vector<CabinetFailure> failures_;    // the cabinets whose latest extraction stopped
     std::vector<std::string> keptAsOld_;
 };
 
-bool Installation::CreateChosenDirectory(const std::string& path) {
+bool Installation::CreateChosenDirectory(const std::string& path, cabposix::TargetTree& tree) {
     std::string failedParent;
     if (int code = CreateParentDirectories(path, failedParent); code != 0) {
         ReportCreateError(failedParent, code);
         return false;
     }
-    int code = CreateDirectoryLevel(path);
-    if (code == kErrorAlreadyExists) return AcceptExisting(path);
-    if (code != 0) {
-        ReportCreateError(path, code);
+    // The folder is taken as chosen; the directory setup makes in it is walked like everything
+    // below it, so a link planted at its place is refused, not followed.
+    const ChosenDirectory chosen = SplitChosenDirectory(path);
+    cabposix::TargetTree folder;
+    if (!folder.Open(chosen.folder)) {
+        ReportCreateError(chosen.folder, errno);
         return false;
     }
-    return true;
+    if (chosen.name.empty()) {
+        tree = std::move(folder);
+        return AcceptExisting(path);
+    }
+    cabposix::PathFailure failure;
+    bool created = false;
+    std::optional<cabposix::Fd> directory = folder.OpenDirectory(chosen.name, true, failure, &created, kDirectoryMode);
+    if (!directory) {
+        ReportPathFailure(chosen.folder, failure);
+        return false;
+    }
+    tree = cabposix::TargetTree(std::move(*directory));
+    return created || AcceptExisting(path);
 }
 
 bool Installation::CreateTemplateDirs() {
     for (std::size_t i = 0; i < templateDirCount_; ++i) {
-        std::string path = host_.targetDir + "/" + templateDirs_[i];
-        int code = CreateDirectoryLevel(path);
-        if (code != 0 && code != kErrorAlreadyExists) {
-            ReportCreateError(path, code);
+        cabposix::PathFailure failure;
+        if (!exeTree_.OpenDirectory(templateDirs_[i], true, failure, nullptr, kDirectoryMode)) {
+            ReportPathFailure(host_.targetDir, failure);
             return false;
         }
     }
     return true;
 }
 
-void Installation::ExtractWithProgress() {
+void Installation::ExtractWithProgress(std::optional<cabposix::TargetTree> tree) {
     progress_->Show();
     ExtractResult result;
-    bool extracted = ExtractCabinet(cabinetName_, sourceDir_, host_.targetDir, &result);
+    bool extracted = ExtractCabinet(cabinetName_, sourceDir_, host_.targetDir, &result, std::move(tree));
     NoteExtraction(extracted, result);
     const std::string done = "Done...";
     progress_->SetProgress(&done, ExtractProgressDialog::kUnchanged, ExtractProgressDialog::kUnchanged);
@@ -121,21 +150,21 @@ bool Installation::RunDirectoriesLoop() {
             continue;
         }
         host_.targetDir = exeDir_;
-        if (!CreateChosenDirectory(host_.targetDir) || !CreateTemplateDirs()) continue;
+        if (!CreateChosenDirectory(host_.targetDir, exeTree_) || !CreateTemplateDirs()) continue;
 
         progress_ = ui_.CreateProgressDialog();
         host_.progress = progress_.get();
-        ExtractWithProgress();
+        ExtractWithProgress(exeTree_.Duplicate());  // kept open for QUILPT.INI
         templateDirCount_ = 0;
 
         host_.targetDir = samplesDir_;
-        if (CreateChosenDirectory(host_.targetDir)) return true;
+        if (CreateChosenDirectory(host_.targetDir, samplesTree_)) return true;
         DestroyProgress();
     }
 }
 
 InstallationOutcome Installation::FinishWithSettings() {
-    std::string iniPath = exeDir_ + "/QUILPT.INI";
+    const std::string iniPath = AppendSubdirectory(exeDir_, kIniFileName);
     // On a reinstall the dialog starts from the settings in use.
     std::string smtpServer;
     std::string defaultRecipient;
@@ -145,7 +174,7 @@ InstallationOutcome Installation::FinishWithSettings() {
         return InstallationOutcome::kCancelled;
     }
     std::string failure;
-    bool iniWritten = WriteSetupIniFile(iniPath, smtpServer, defaultRecipient, failure);
+    bool iniWritten = WriteSetupIniFile(exeTree_, kIniFileName, smtpServer, defaultRecipient, failure);
     if (!iniWritten)
         ui_.ShowMessageBox({IniFailureText(iniPath, failure), kInstallCaption, MessageButtons::kOk, MessageIcon::kStop});
     if (!failures_.empty()) {
@@ -182,7 +211,7 @@ InstallationOutcome Installation::Run() {
     if (!RunDirectoriesLoop()) return InstallationOutcome::kCancelled;
 
     cabinetName_ = kSamplesCabinet;
-    ExtractWithProgress();
+    ExtractWithProgress(std::move(samplesTree_));
     return FinishWithSettings();
 }
 

@@ -12,4 +12,15 @@ std::string AppendSubdirectory(const std::string& folder, const std::string& sub
     return folder + "/" + subdir;
 }
 
+ChosenDirectory SplitChosenDirectory(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const std::size_t slash = trimmed.rfind('/');
+    ChosenDirectory chosen;
+    if (slash == std::string::npos) chosen = {".", trimmed};
+    else chosen = {slash == 0 ? "/" : trimmed.substr(0, slash), trimmed.substr(slash + 1)};
+    if (chosen.name.empty() || chosen.name == "." || chosen.name == "..") chosen = {trimmed, ""};
+    return chosen;
+}
+
 }  // namespace setup

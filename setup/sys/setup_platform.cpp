@@ -13,7 +13,7 @@
 namespace setup {
 
 int CreateDirectoryLevel(const std::string& path) {
-    if (mkdir(path.c_str(), 0755) == 0) return 0;
+    if (mkdir(path.c_str(), kDirectoryMode) == 0) return 0;
     if (errno != EEXIST) return errno;
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kErrorAlreadyExists : ENOTDIR;

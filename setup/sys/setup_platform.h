@@ -3,9 +3,14 @@
 // variables and pauses. Nothing here shows anything to the user.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace setup {
+
+// The permissions setup gives the directories it makes.
+inline constexpr mode_t kDirectoryMode = 0755;
 
 // The code a directory creation reports when the directory is already there.
 inline constexpr int kErrorAlreadyExists = 183;

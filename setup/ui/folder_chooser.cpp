@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "cabinet/display_name.h"
 #include "platform/directories.h"
 #include "platform/text_limit.h"
 #include "setup/flow/ini_file.h"
@@ -148,15 +149,15 @@ void FolderChooser::MakeNewFolder() {
     std::string name = AskFolderName(folder_);
     if (name.empty()) return;
     if (!PlainFolderName(name)) {
-        RunMessageBox(ApplicationMessage("'" + name + "' is not a folder name: give one name without '/' or control "
+        RunMessageBox(ApplicationMessage("'" + CabDisplayName(name) + "' is not a folder name: give one name without '/' or control "
                                          "characters.", MessageButtons::kOk, MessageIcon::kStop));
         return;
     }
     std::string path = AppendSubdirectory(folder_, name);
     if (int code = CreateDirectoryLevel(path); code != 0) {
         std::string reason = code == kErrorAlreadyExists ? "It exists already." : SystemErrorText(code);
-        RunMessageBox(ApplicationMessage("Could not create the folder '" + path + "'!\n" + reason, MessageButtons::kOk,
-                                         MessageIcon::kStop));
+        RunMessageBox(ApplicationMessage("Could not create the folder '" + CabDisplayName(path) + "'!\n" + reason,
+                                         MessageButtons::kOk, MessageIcon::kStop));
         return;
     }
     Open(folder_, name);

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Hostile names and layouts, each run through a whole cabtool extraction and a whole
-setup --unattended installation: planted links at a file's and a directory's place, '..' and
+setup --unattended installation: planted links at a file's place and at each directory's place
+below the target (setup's template directories and its Samples directory included), '..' and
 absolute names, control characters, cabinet sets that loop or name their next cabinet with a
 path, damaged data, an entry without a date and one to run after extraction. Each case asserts
-on the files left in the target tree and outside it, and on what the program printed."""
+on the files and directories left in the target tree and outside it, and on what the program
+printed."""
 import os
 import shutil
 import stat
@@ -22,30 +24,43 @@ CONTROL_NAME = "evil\x1b]0;owned\x07.txt"
 
 class Case:
     def __init__(self, name, make, *, plant=None, cabtool_args=(), cabtool_status=0, setup_status=0,
-                 message="", present=None, absent=(), cabtool_present=None, check=None, extra_dirs=()):
+                 message="", present=None, absent=(), cabtool_present=None, setup_present=None, setup_message="",
+                 check=None, extra_dirs=()):
         self.name = name
         self.make = make                  # hostile_cabinet arguments after DIR; "{cab}"/"{next}" are filled in
-        self.plant = plant                # plant(target, outside) before the run
+        self.plant = plant                # plant(target, outside, samples) before the run; samples is the
+                                          # folder setup makes Samples in (the target for cabtool)
         self.cabtool_args = list(cabtool_args)
         self.cabtool_status = cabtool_status
         self.setup_status = setup_status
         self.message = message            # in cabtool's standard error
         self.present = present or {}      # relative path -> content, after either program
         self.cabtool_present = cabtool_present or {}  # only cabtool goes on after a refused file
+        self.setup_present = self.present if setup_present is None else setup_present  # setup's instead
+        self.setup_message = setup_message  # in setup's standard output
         self.absent = list(absent)        # relative paths (may lead out of the target) that must not exist
         self.check = check                # check(test, target, started) for anything else
         self.extra_dirs = list(extra_dirs)  # made below the cabinets' directory first
 
 
-def plant_file_link(target, outside):
+def plant_file_link(target, outside, samples):
     os.symlink(os.path.join(outside, "victim.txt"), os.path.join(target, "README.TXT"))
 
 
-def plant_directory_link(target, outside):
+def plant_directory_link(target, outside, samples):
     os.symlink(outside, os.path.join(target, "Harlon"))
 
 
-def plant_old_version(target, outside):
+def plant_templates_link(target, outside, samples):
+    os.mkdir(os.path.join(target, "Harlon"))
+    os.symlink(outside, os.path.join(target, "Harlon", "Templates"))
+
+
+def plant_samples_link(target, outside, samples):
+    os.symlink(outside, os.path.join(samples, "Samples"))
+
+
+def plant_old_version(target, outside, samples):
     with open(os.path.join(target, "big.bin"), "w") as f:
         f.write("old version")
 
@@ -71,9 +86,20 @@ CASES = [
     Case("link at the file's place", ["entry", "{cab}", "README.TXT"], plant=plant_file_link,
          cabtool_args=["-o"], cabtool_status=3, setup_status=1, message="README.TXT' is a symbolic link",
          present={"first.txt": "first"}, cabtool_present={"last.txt": "last"}, check=check_file_link_kept),
+    # setup refuses these links when it makes its directories, before it extracts anything.
     Case("link at a parent directory's place", ["entry", "{cab}", "Harlon\\Templates\\Mailer\\thanks.htm"],
          plant=plant_directory_link, cabtool_status=3, setup_status=1, message="Harlon' is a symbolic link",
-         present={"first.txt": "first"}, cabtool_present={"last.txt": "last"}),
+         present={"first.txt": "first"}, cabtool_present={"last.txt": "last"}, setup_present={},
+         setup_message="Error Creating '{target}/Harlon'!\nIt is a symbolic link"),
+    Case("link at a directory's place two levels down", ["entry", "{cab}", "Harlon\\Templates\\Mailer\\thanks.htm"],
+         plant=plant_templates_link, cabtool_status=3, setup_status=1,
+         message="Harlon/Templates' is a symbolic link", present={"first.txt": "first"},
+         cabtool_present={"last.txt": "last"}, setup_present={},
+         setup_message="Error Creating '{target}/Harlon/Templates'!\nIt is a symbolic link"),
+    Case("link at the Samples directory's place", ["entry", "{cab}", "Samples\\index.html"],
+         plant=plant_samples_link, cabtool_status=3, setup_status=1, message="Samples' is a symbolic link",
+         present={"first.txt": "first"}, cabtool_present={"last.txt": "last"},
+         setup_message="Error Creating '{samples}/Samples'!\nIt is a symbolic link"),
     Case("'..' in the name", ["entry", "{cab}", "..\\escape.txt"], cabtool_status=3, setup_status=1,
          message="refusing '..\\escape.txt'", present={"first.txt": "first"}, cabtool_present={"last.txt": "last"},
          absent=["../escape.txt", "escape.txt"]),
@@ -102,9 +128,11 @@ CASES = [
 
 
 def snapshot(directory):
-    """Every file and link below directory with its content or link target."""
+    """Every directory, file and link below directory with its content or link target."""
     found = {}
-    for parent, _, files in os.walk(directory):
+    for parent, directories, files in os.walk(directory):
+        for name in directories:
+            found[os.path.join(parent, name)] = "directory"
         for name in files:
             path = os.path.join(parent, name)
             if os.path.islink(path):
@@ -120,10 +148,10 @@ class HostileTreesTest(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="hostile-trees-")
         self.addCleanup(shutil.rmtree, self.root, True)
 
-    def prepare(self, case, cabinets, cabinet, next_cabinet, target):
-        """Makes the case's cabinets in `cabinets` and its target and outside directories."""
+    def prepare(self, case, cabinets, cabinet, next_cabinet, target, samples):
+        """Makes the case's cabinets in `cabinets` and its target, samples and outside directories."""
         outside = os.path.join(self.root, "outside")
-        for directory in (cabinets, target, outside):
+        for directory in (cabinets, target, samples, outside):
             os.makedirs(directory, exist_ok=True)
         for extra in case.extra_dirs:
             os.makedirs(os.path.join(cabinets, extra), exist_ok=True)
@@ -136,7 +164,7 @@ class HostileTreesTest(unittest.TestCase):
                               capture_output=True, text=True)
         self.assertEqual(made.returncode, 0, made.stderr)
         if case.plant:
-            case.plant(target, outside)
+            case.plant(target, outside, samples)
         return outside
 
     def check_tree(self, case, target, outside, before, started, present):
@@ -160,7 +188,7 @@ class HostileTreesTest(unittest.TestCase):
                 self.setUp()
                 cabinets = os.path.join(self.root, "cabs")
                 target = os.path.join(self.root, "target")
-                outside = self.prepare(case, cabinets, "set.cab", "second.cab", target)
+                outside = self.prepare(case, cabinets, "set.cab", "second.cab", target, target)
                 before = snapshot(outside)
                 started = time.time()
                 result = subprocess.run([os.path.join(BIN_DIR, "cabtool"), "extract", os.path.join(cabinets, "set.cab"),
@@ -180,10 +208,10 @@ class HostileTreesTest(unittest.TestCase):
                 self.setUp()
                 bin_dir = os.path.join(self.root, "bin")
                 target = os.path.join(self.root, "cgi", "QPLite")
-                outside = self.prepare(case, bin_dir, "QPLITE.CAB", "QPLITE2.CAB", target)
+                samples = os.path.join(self.root, "www")
+                outside = self.prepare(case, bin_dir, "QPLITE.CAB", "QPLITE2.CAB", target, samples)
                 shutil.copy2(SETUP, bin_dir)
                 shutil.copy2(os.path.join(BIN_DIR, "Samples.cab"), bin_dir)
-                os.makedirs(os.path.join(self.root, "www"))
                 before = snapshot(outside)
                 started = time.time()
                 result = subprocess.run(
@@ -194,7 +222,9 @@ class HostileTreesTest(unittest.TestCase):
                     capture_output=True, text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL, errors="surrogateescape")
                 self.assertEqual(result.returncode, case.setup_status, result.stdout + result.stderr)
                 self.assertNotIn(ESC, result.stdout + result.stderr, "no terminal escape reaches the terminal")
-                self.check_tree(case, target, outside, before, started, case.present)
+                self.check_tree(case, target, outside, before, started, case.setup_present)
+                self.assertIn(case.setup_message.replace("{target}", target).replace("{samples}", samples),
+                              result.stdout)
                 if CONTROL_NAME in case.present:
                     self.assertIn("Extracting 'evil\\x1B]0;owned\\x07.txt'", result.stdout)
 

@@ -1,5 +1,5 @@
 // The installer's small rules: where the cabinets are looked for, how a chosen folder becomes the
-// directory to create, when the progress bar is full, which letter a label's accelerator is, and
+// directory to create and back, when the progress bar is full, which letter a label's accelerator is, and
 // which values QUILPT.INI cannot hold.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,22 @@ TEST(AppendSubdirectory, NeverDoublesTheSeparator) {
         {"/srv/www", "Samples", "/srv/www/Samples"},
     };
     for (const auto& [folder, subdir, result] : cases) EXPECT_EQ(setup::AppendSubdirectory(folder, subdir), result);
+}
+
+TEST(SplitChosenDirectory, TheFolderAsChosenAndTheNameSetupMakesInIt) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"/srv/cgi-bin/QPLite", "/srv/cgi-bin", "QPLite"},
+        {"/srv/www/Samples//", "/srv/www", "Samples"},
+        {"/QPLite", "/", "QPLite"},
+        {"QPLite", ".", "QPLite"},
+        {"/srv/www/..", "/srv/www/..", ""},  // no name of its own: the whole path is the folder
+        {"/", "/", ""},
+    };
+    for (const auto& [path, folder, name] : cases) {
+        const setup::ChosenDirectory chosen = setup::SplitChosenDirectory(path);
+        EXPECT_EQ(chosen.folder, folder) << path;
+        EXPECT_EQ(chosen.name, name) << path;
+    }
 }
 
 TEST(ProgressPermille, IsFullOnlyWhenThePositionReachesTheTotal) {

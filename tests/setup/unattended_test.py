@@ -51,6 +51,19 @@ class UnattendedSetupTest(unittest.TestCase):
                                                              "QUERY_STRING": "name=Jo&DEBUG_VARIABLES=1"})
         self.assertIn(f"[RECIPIENT] = {RECIPIENT}", answer.stdout)
 
+    def test_directories_it_makes_are_writable_by_the_owner_only(self):
+        # 0755 even under umask 0: nobody else may plant links where setup installs.
+        umask = os.umask(0)
+        try:
+            result = self.run_setup()
+        finally:
+            os.umask(umask)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        templates = os.path.join(self.exe_dir, "Harlon", "Templates")
+        for directory in (self.exe_dir, self.samples_dir, os.path.dirname(templates), templates,
+                          os.path.join(templates, "Mailer"), os.path.join(templates, "Parcelry")):
+            self.assertEqual(os.stat(directory).st_mode & 0o777, 0o755, directory)
+
     def bin_dir_with(self, main_cabinets=("QPLITE.CAB",)):
         """A program directory of its own holding setup, Samples.cab and the given main cabinets."""
         bin_dir = os.path.join(self.root, "bin")
