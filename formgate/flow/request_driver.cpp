@@ -18,6 +18,7 @@
 #include "formgate/flow/result_page.h"
 #include "formgate/flow/size_limit.h"
 #include "formgate/flow/template_selection.h"
+#include "formgate/flow/upload_intake.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
@@ -58,6 +59,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     job.pageCharset = settings.charset;  // every refusal's page says it
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
+    ReadUploadedForm(request, job, settings, stdin);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
     CompleteFormValues(iniPath, job, request, settings,

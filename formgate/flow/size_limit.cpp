@@ -3,20 +3,18 @@
 #include <string>
 
 #include "formgate/flow/refusal.h"
+#include "formgate/request/body_limit.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 #include "platform/ascii.h"
 
 void EnforceSizeLimit(const CgiRequest& request, const MailJob& job, const Settings& settings) {
+    const long long limit = RequestByteLimit(settings, request.HasMultipartBody());
     // LeadingInt stops at INT_MAX, so a length beyond any int still counts as too large.
-    if (settings.maxRequestBytes <= 0 ||
-        platform::LeadingInt(request.GetEnvValue("CONTENT_LENGTH")) <= settings.maxRequestBytes) {
-        return;
-    }
+    if (limit <= 0 || platform::LeadingInt(request.GetEnvValue("CONTENT_LENGTH")) <= limit) return;
     Refuse(request, job,
            {.status = kStatusContentTooLarge,
             .error = "too_large",
-            .message = "The form data is too large: this form accepts at most " +
-                       std::to_string(settings.maxRequestBytes) + " bytes.",
+            .message = "The form data is too large: this form accepts at most " + std::to_string(limit) + " bytes.",
             .statusOnPage = true});
 }

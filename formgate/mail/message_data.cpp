@@ -9,6 +9,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/attachment_name_headers.h"
 #include "formgate/mail/base64.h"
 #include "formgate/mail/body_form.h"
 #include "formgate/mail/dkim_body_pass.h"
@@ -135,8 +136,7 @@ public:
             return;
         }
         SendText(connection_, boundaryLine_);
-        SendCommand(connection_, "Content-Type: application/octet-stream; name=\"%s\"\r\n", entry.name.c_str());
-        SendCommand(connection_, "Content-Disposition: attachment; filename=\"%s\"\r\n", entry.name.c_str());
+        SendText(connection_, AttachmentNameHeaders(entry.name));
         SendText(connection_, "Content-Transfer-Encoding: base64\r\n\r\n");
         SendBase64(file.get(), connection_);
         if (logged_) WriteLog(job_, kLogProgress, "Attachment Sent.\n");

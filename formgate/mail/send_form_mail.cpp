@@ -76,11 +76,14 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
         std::fwrite(listing.data(), 1, listing.size(), body.get());
     }
     std::string header = ComposeMessageHeader(request, settings, std::time(nullptr));
-    return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), timing);
+    std::vector<AttachmentEntry> uploads;
+    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName});
+    return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), uploads, timing);
 }
 
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
-                        std::string_view pgpTarget, const MailTiming& timing) {
+                        std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
+                        const MailTiming& timing) {
     // The key is checked before anything is sent: a message that must be signed never goes out unsigned.
     std::unique_ptr<DkimSigner> signer;
     DkimSettings dkim{settings.dkimDomain, settings.dkimSelector, settings.dkimKeyFile};
@@ -119,6 +122,7 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     std::vector<AttachmentEntry> attachments;
     std::string pending = TakePendingAttachmentPath();
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
+    attachments.insert(attachments.end(), uploads.begin(), uploads.end());
 
     bool sent = settings.spoolDir.empty() && settings.sendmail.empty()
                     ? SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1

@@ -8,6 +8,7 @@
 
 #include "formgate/base/html_escape.h"
 #include "formgate/base/request_end.h"
+#include "formgate/request/multipart_parser.h"
 #include "platform/ascii.h"
 
 extern char** environ;
@@ -47,6 +48,7 @@ int CgiRequest::ReadFormData(std::FILE* input, std::string_view valueSeparator) 
     try {
         valueSeparator_ = valueSeparator;
         contentLength_ = std::max(0, platform::LeadingInt(GetEnvValue("CONTENT_LENGTH")));
+        if (contentLength_ != 0 && HasMultipartBody()) return 1;
         if (contentLength_ != 0) {
             ReadBody(input);
         } else {
@@ -124,14 +126,7 @@ void CgiRequest::ParseFormData() {
         } else if (!nextToken('&', rawValue)) {
             rawValue = {};
         }
-        std::string key = platform::AsciiUpper(name);
-        std::string value = UrlDecode(rawValue);
-        std::string* old = formVariables_.Find(key);
-        if (old != nullptr && !old->empty()) {
-            old->append(valueSeparator_).append(value);
-        } else {
-            formVariables_.Set(key, value);
-        }
+        AddFormValue(name, UrlDecode(rawValue));
         haveName = nextToken('=', name);
     }
 }
@@ -171,6 +166,18 @@ int CgiRequest::IsFormValueEmpty(std::string_view name) const {
 int CgiRequest::HasFormValue(std::string_view name) const { return IsFormValueEmpty(name) ? 0 : 1; }
 
 void CgiRequest::SetFormValue(std::string_view name, std::string_view value) { formVariables_.Set(name, value); }
+
+void CgiRequest::AddFormValue(std::string_view name, std::string_view value) {
+    std::string key = platform::AsciiUpper(name);
+    std::string* old = formVariables_.Find(key);
+    if (old != nullptr && !old->empty()) {
+        old->append(valueSeparator_).append(value);
+    } else {
+        formVariables_.Set(key, value);
+    }
+}
+
+bool CgiRequest::HasMultipartBody() const { return IsFormDataType(GetEnvValue("CONTENT_TYPE")); }
 
 namespace {
 

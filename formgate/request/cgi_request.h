@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "formgate/request/uploaded_files.h"
 #include "formgate/request/variable_map.h"
 #include "platform/ascii.h"
 
@@ -22,7 +23,8 @@ public:
     CgiRequest& operator=(const CgiRequest&) = delete;
 
     // Reads the process environment and the form data. When memory runs out it writes the
-    // "CGI Initialization Error" page and ends the request (RequestEnd).
+    // "CGI Initialization Error" page and ends the request (RequestEnd). A multipart/form-data
+    // body is left unread on the input, for ReadMultipartForm; the query string is then no form data.
     int Initialize(std::FILE* input, std::string_view valueSeparator);
     // The same from an explicit environment block (a null-terminated array of "NAME=value").
     int InitializeFrom(const char* const* environment, std::FILE* input, std::string_view valueSeparator);
@@ -42,6 +44,15 @@ public:
     int HasFormValue(std::string_view name) const;
     // The name is stored as given; callers pass upper-case names.
     void SetFormValue(std::string_view name, std::string_view value);
+    // A field as the form sends it: the name upper-cased, the value joined to a non-empty earlier
+    // value of that name with the value separator.
+    void AddFormValue(std::string_view name, std::string_view value);
+    // Whether CONTENT_TYPE announces a multipart/form-data body.
+    bool HasMultipartBody() const;
+
+    // The files a multipart form uploaded; the request removes them when it ends.
+    UploadedFiles& Uploads() { return uploads_; }
+    const UploadedFiles& Uploads() const { return uploads_; }
 
     int DumpFormData(std::FILE* output) const;
     int DumpEnvironment(std::FILE* output) const;
@@ -60,6 +71,7 @@ private:
 
     VariableMap environment_;
     VariableMap formVariables_;
+    UploadedFiles uploads_;
     int32_t contentLength_ = 0;
     std::string valueSeparator_;
 };

@@ -1,9 +1,9 @@
 // The configuration step of a request, in the two halves the driver runs around the read of the
 // form data: ReadConfiguration reads QUILPT.ini once into the Settings record and gives the mail
 // job its configured fields (the five of old and those of a submission to a provider); no form
-// value is needed for that, so limits on the body can be judged before it is read.
-// CompleteFormValues then hands out the receipt number when the form asks for one and completes
-// the form's EMAIL and RECIPIENT.
+// value is needed for that, so limits on the body, TEMP and the upload limits are known before
+// the body is read. CompleteFormValues then hands out the receipt number when the form asks for
+// one and completes the form's EMAIL and RECIPIENT.
 #pragma once
 
 #include <string>

@@ -49,11 +49,14 @@ struct Settings {
     std::string rateLimit;          // "N/SECONDS", empty: none
     std::string stateDirectory;     // empty: tempDirectory
     int maxRecipients = 0;          // 0: any number
-    int maxRequestBytes = 0;        // URL-encoded bodies
     std::string captchaVerifyUrl;   // empty: no CAPTCHA check
     std::string captchaSecretFile;
     std::string captchaField;
     std::string allowedRedirects;
+    int maxUploadBytes = 0;         // per uploaded file
+    int maxUploads = 0;             // files per form
+    int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
+    std::string uploadTypes;        // allowed file name extensions; empty: any
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -71,6 +74,9 @@ struct KnownSetting {
     std::string Settings::*text = nullptr;
     int Settings::*number = nullptr;
 };
+
+// The fallback of MaxRequestBytes: each kind of body has its own default (body_limit.h).
+inline constexpr int kBodyKindLimit = -1;
 
 // The fallback of TEMP: an absent TEMP means the current directory of the run.
 inline constexpr std::string_view kCurrentDirectoryFallback = "(the current directory)";
@@ -122,13 +128,18 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::rateLimit},
     {"StateDir", "", "directory of the rate limit's state file; empty: TEMP", &Settings::stateDirectory},
     {"MaxRecipients", "0", "most addresses RECIPIENT may name; 0: no limit", nullptr, &Settings::maxRecipients},
-    {"MaxRequestBytes", "1048576", "largest URL-encoded body; a larger one is refused unread", nullptr,
-     &Settings::maxRequestBytes},
     {"CaptchaVerifyURL", "", "https URL of the CAPTCHA service's siteverify; empty: no CAPTCHA check",
      &Settings::captchaVerifyUrl},
     {"CaptchaSecretFile", "", "file holding the CAPTCHA service's secret key", &Settings::captchaSecretFile},
     {"CaptchaField", "", "form field carrying the CAPTCHA widget's token", &Settings::captchaField},
     {"AllowedRedirects", "", "hosts REDIRECT and REDIR_MISSING may name; empty: any", &Settings::allowedRedirects},
+    {"MaxUploadBytes", "10485760", "largest file a multipart form may upload, in bytes", nullptr,
+     &Settings::maxUploadBytes},
+    {"MaxUploads", "5", "most files one multipart form may upload", nullptr, &Settings::maxUploads},
+    {"MaxRequestBytes", "-1" /* kBodyKindLimit */,
+     "largest request body, refused unread; absent: 1048576 URL-encoded, MaxUploads x MaxUploadBytes + 1 MB multipart; 0: no limit",
+     nullptr, &Settings::maxRequestBytes},
+    {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
 };
 
 std::span<const KnownSetting> KnownSettings();

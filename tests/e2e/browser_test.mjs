@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { createInterface } from 'node:readline';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -239,6 +240,45 @@ test('text beyond ASCII is shown as typed on the answer pages and arrives decode
   received = mails();
   assert.equal(received.length, before + 2);
   assert.ok(received.at(-1).body_lines.includes(`NAME:  ${name}`));
+});
+
+test('a multipart POST uploads two files that arrive as attachments with their exact bytes and names', async () => {
+  const before = mails().length;
+  const cv = Buffer.concat([Buffer.from('%PDF-1.4\r\n'), Buffer.from(Array.from({ length: 300000 }, (_, i) => (i * 7919) % 256))]);
+  const photo = Buffer.from(Array.from({ length: 70001 }, (_, i) => (i * 31 + 5) % 256));
+  const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+  await submit('upload', 'upload-result', async (form) => {
+    await form.locator('[name=name]').fill('Ann');
+    await form.locator('[name=cv]').setInputFiles({ name: 'cv (Ann).pdf', mimeType: 'application/pdf', buffer: cv });
+    await form.locator('[name=photo]').setInputFiles({ name: 'parcel.png', mimeType: 'image/png', buffer: photo });
+  });
+  assert.equal(await page.locator('h1').textContent(), 'Form Sent Successfully');
+  const rows = await page.locator('table tr').evaluateAll((trs) => trs.map((tr) => tr.innerText.split('\t')));
+  assert.deepEqual(rows, [['name', 'Ann'], ['cv', 'cv (Ann).pdf'], ['photo', 'parcel.png']]);
+
+  const received = mails();
+  assert.equal(received.length, before + 1);
+  const mail = received.at(-1);
+  assert.equal(header(mail, 'Subject'), 'Browser upload');
+  assert.deepEqual(mail.body_lines, ['name:  Ann', 'cv:  cv (Ann).pdf', 'photo:  parcel.png']);
+  assert.deepEqual(mail.parts.slice(1).map((p) => [p.filename, p.sha256, p.content_type]),
+    [['cv (Ann).pdf', sha256(cv), 'application/octet-stream'], ['parcel.png', sha256(photo), 'application/octet-stream']]);
+  assert.deepEqual(fs.readdirSync(info.spool).filter((f) => f.endsWith('.TMP')), [], 'no uploaded file is left');
+});
+
+test('an upload of a type the site does not take is refused with 413 and sends nothing', async () => {
+  const [before, failuresBefore] = [mails().length, loggedFailures()];
+  await page.goto(`${info.url}/e2e/`);
+  const form = page.locator('#upload');
+  await form.locator('[name=cv]').setInputFiles({ name: 'setup.exe', mimeType: 'application/octet-stream', buffer: Buffer.from('MZ') });
+  const answer = page.waitForResponse((r) => r.url().endsWith('/cgi-bin/formgate'));
+  await submitForm(form, 'upload-refused');
+  assert.equal((await answer).status(), 413);
+  assert.equal(await page.locator('h1').textContent(), 'Form Was Not Processed');
+  assert.match(await page.locator('center').innerText(), /The file 'setup\.exe' is not accepted: this form accepts only files of the types pdf,jpg,png,txt\./);
+  assert.equal(mails().length, before);
+  assert.equal(loggedFailures(), failuresBefore + 1);
+  assert.deepEqual(fs.readdirSync(info.spool).filter((f) => f.endsWith('.TMP')), []);
 });
 
 const refusals = [

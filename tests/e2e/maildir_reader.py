@@ -3,10 +3,12 @@
 
 As a program it prints them as a JSON list, for the browser test; the Python tests import it.
 Each message is a dict: envelope sender and recipients, its headers in order, its content type
-and boundary, its parts (content type, charset, transfer encoding, text decoded by its charset),
-the first part's lines, its headers as a mail reader shows them and its raw bytes (as Latin-1).
+and boundary, its parts (content type, charset, transfer encoding, text decoded by its charset,
+file name and SHA-256 of the bytes), the first part's lines, its headers as a mail reader shows
+them and its raw bytes (as Latin-1).
 """
 import email
+import hashlib
 import email.policy
 import json
 import mailbox
@@ -17,12 +19,16 @@ from pathlib import Path
 
 def _part(part) -> dict:
     charset = part.get_content_charset()
+    data = part.get_payload(decode=True)
     return {
         "content_type": part.get_content_type(),
         "charset": charset,
         "transfer_encoding": part.get("Content-Transfer-Encoding"),
-        "text": part.get_payload(decode=True).decode(charset if charset not in (None, "us-ascii") else "ascii",
-                                                     "replace").replace("\r\n", "\n"),
+        # An attachment's bytes are summed up, not listed.
+        "text": "" if part.get_filename() else
+                data.decode(charset if charset not in (None, "us-ascii") else "ascii", "replace").replace("\r\n", "\n"),
+        "filename": part.get_filename(),
+        "sha256": hashlib.sha256(data).hexdigest(),
     }
 
 

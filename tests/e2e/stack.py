@@ -30,6 +30,7 @@ LOG_LEVEL = 5
 DKIM_DOMAIN = "example.test"
 DKIM_SELECTOR = "e2e"
 HONEYPOT = "website"
+UPLOAD_TYPES = "pdf,jpg,png,txt"
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
 # Debian puts servers in sbin, which a user's PATH often leaves out.
@@ -141,6 +142,7 @@ class Stack:
             "DKIM_Selector": DKIM_SELECTOR,
             "DKIM_KeyFile": key,
             "Honeypot": HONEYPOT,
+            "UploadTypes": UPLOAD_TYPES,
         }
         text = self.ini_path.read_text()
         if not text.endswith("\n"):

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Reads a message stored by smtp_capture.py and prints what the tests check, one name=value
 line each: the envelope, the header names in order, the main headers, the MIME structure and
-the lines of each part; the raw lines; then what a mail reader shows (Python's email package with
-policy=default): the decoded headers, each part's decoded text and bytes, the Date as a time
+the lines of each part (of an attachment its file name as a mail reader decodes it, the SHA-256
+and the size of its decoded bytes instead of its lines); the raw lines; then what a mail reader
+shows (Python's email package with policy=default): the decoded headers, each part's decoded text and bytes, the Date as a time
 stamp, the longest line, and, when a DKIM record file is given, python3-dkim's verdict.
 
   parse_message.py MESSAGE.json [DKIM_RECORD]
@@ -11,6 +12,7 @@ stamp, the longest line, and, when a DKIM record file is given, python3-dkim's v
 import email
 import email.policy
 import email.utils
+import hashlib
 import json
 import sys
 from pathlib import Path
@@ -38,6 +40,12 @@ def summary(path, record_path=None):
         print("part%d.content_type=%s" % (number, part.get_content_type()))
         print("part%d.charset=%s" % (number, part.get_content_charset()))
         print("part%d.encoding=%s" % (number, part.get("Content-Transfer-Encoding", "")))
+        if part.get_filename() is not None:
+            data = part.get_payload(decode=True)
+            print("part%d.filename=%s" % (number, part.get_filename()))
+            print("part%d.sha256=%s" % (number, hashlib.sha256(data).hexdigest()))
+            print("part%d.size=%d" % (number, len(data)))
+            continue
         for line in part.get_payload().replace("\r\n", "\n").split("\n"):
             if line:
                 print("part%d.line=%s" % (number, line))
@@ -51,7 +59,7 @@ def summary(path, record_path=None):
         # The part's bytes with LF line ends, without the two line ends the message adds after it.
         data = part.get_payload(decode=True).replace(b"\r\n", b"\n")
         print("part%d.bytes_hex=%s" % (number, (data[:-2] if data.endswith(b"\n\n") else data).hex()))
-        if part.get_content_charset() != "us-ascii":
+        if part.get_filename() is None and part.get_content_charset() != "us-ascii":
             for line in part.get_content().replace("\r\n", "\n").split("\n"):
                 if line:
                     print("part%d.text=%s" % (number, line))

@@ -451,4 +451,33 @@ TEST(Sendmail, NullmailerTakesTheMailAndRelaysItToTheServer) {
     }
 }
 
+// The spool keeps the whole message: uploads removed with the request still arrive with the queue run.
+TEST(Spool, AnUploadSpooledWhileTheServerIsDownArrivesWithItsFileAfterTheRequestEnded) {
+    RefusingPort down;
+    SpoolSite site(down.Port());
+    const std::string boundary = "----fgSpoolUpload";
+    const std::string bytes = std::string("%PDF-1.4\r\n\0\xff", 12) + std::string(70000, 'x');
+    auto text = [&](const std::string& name, const std::string& value) {
+        return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    };
+    const std::string body = text("RECIPIENT", "bob@y.org") + text("EMAIL", "ann@x.org") + "--" + boundary +
+                             "\r\nContent-Disposition: form-data; name=\"cv\"; filename=\"Gr\xC3\xBC\xC3\x9F" "e.pdf\"\r\n"
+                             "Content-Type: application/pdf\r\n\r\n" + bytes + "\r\n--" + boundary + "--\r\n";
+    fgtest::ProgramResult result =
+        fgtest::RunProgram(site.PostRun(body, {"CONTENT_TYPE=multipart/form-data; boundary=" + boundary}));
+    ASSERT_NE(result.output.find(kSent), std::string::npos) << result.output << site.Log();
+    ASSERT_EQ(site.Files("new").size(), 1u);
+    EXPECT_TRUE(site.TempFiles().empty());
+
+    RealSmtpServer server;
+    site.Age("state", std::chrono::minutes(2));
+    fgtest::ProgramResult run = site.Queue(server.Port(), {"run"});
+    ASSERT_EQ(server.MessageCount(), 1) << run.output << run.errors << site.Log();
+    std::vector<std::string> mail = server.Summary(1);
+    EXPECT_EQ(WithPrefix(mail, "parts=").front(), "2");
+    EXPECT_EQ(WithPrefix(mail, "part2.filename=").front(), "Gr\xC3\xBC\xC3\x9F" "e.pdf");
+    EXPECT_EQ(WithPrefix(mail, "part2.size=").front(), std::to_string(bytes.size()));
+    EXPECT_TRUE(site.Files("new").empty());
+}
+
 }  // namespace

@@ -5,7 +5,7 @@ import filecmp
 import os
 
 MAIN_FILES = ["README.TXT", "Harlon/Templates/Mailer/thanks.htm", "Harlon/Templates/Parcelry/order_thanks.htm"]
-SAMPLE_FILES = ["index.html", "contact.html", "order.html"]
+SAMPLE_FILES = ["index.html", "contact.html", "order.html", "upload.html"]
 TEMPLATE_DIRS = ["Harlon", "Harlon/Templates", "Harlon/Templates/Mailer", "Harlon/Templates/Parcelry"]
 
 
