@@ -40,24 +40,24 @@ std::string ShownValue(std::string_view value, bool endsEntry) {
 
 // One conversion of a printf format, its argument taken by the type its length and conversion
 // name; a %s value comes out through ShownValue.
-std::string FormatOne(std::string spec, char length, char conversion, bool endsEntry, std::va_list& args) {
+std::string FormatOne(std::string conversionText, char length, char conversion, bool endsEntry, std::va_list& args) {
     char buffer[512];
     auto print = [&](auto value) {
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+        std::snprintf(buffer, sizeof buffer, conversionText.c_str(), value);
         return std::string(buffer);
     };
     switch (conversion) {
         case 's': {
             const char* text = va_arg(args, const char*);
-            std::size_t dot = spec.find('.');
+            std::size_t dot = conversionText.find('.');
             std::string_view value = text == nullptr ? "(null)" : text;
             if (dot != std::string::npos) {
-                value = value.substr(0, std::strtoul(spec.c_str() + dot + 1, nullptr, 10));
-                spec.erase(dot, spec.size() - 1 - dot);
+                value = value.substr(0, std::strtoul(conversionText.c_str() + dot + 1, nullptr, 10));
+                conversionText.erase(dot, conversionText.size() - 1 - dot);
             }
             std::string shown = ShownValue(value, endsEntry);
-            std::string padded(static_cast<std::size_t>(std::snprintf(nullptr, 0, spec.c_str(), shown.c_str())), '\0');
-            std::snprintf(padded.data(), padded.size() + 1, spec.c_str(), shown.c_str());
+            std::string padded(static_cast<std::size_t>(std::snprintf(nullptr, 0, conversionText.c_str(), shown.c_str())), '\0');
+            std::snprintf(padded.data(), padded.size() + 1, conversionText.c_str(), shown.c_str());
             return padded;
         }
         case 'c': return print(va_arg(args, int));
@@ -94,10 +94,10 @@ std::string FormatEntry(const char* format, std::va_list source) {
             p += *p == '%' ? 2 : 1;
             continue;
         }
-        std::string spec = "%";
+        std::string conversionText = "%";
         for (++p; *p != '\0' && std::strchr("-+ #0123456789.*", *p) != nullptr; ++p) {
-            if (*p == '*') spec += std::to_string(va_arg(args, int));
-            else spec.push_back(*p);
+            if (*p == '*') conversionText += std::to_string(va_arg(args, int));
+            else conversionText.push_back(*p);
         }
         char length = 0;
         std::string lengthText;
@@ -112,9 +112,9 @@ std::string FormatEntry(const char* format, std::va_list source) {
             (void)va_arg(args, void*);
             continue;
         }
-        if (conversion != 's') spec += lengthText;
-        spec.push_back(conversion);
-        out += FormatOne(spec, length, conversion, *p == '\0', args);
+        if (conversion != 's') conversionText += lengthText;
+        conversionText.push_back(conversion);
+        out += FormatOne(conversionText, length, conversion, *p == '\0', args);
     }
     va_end(args);
     return out;
