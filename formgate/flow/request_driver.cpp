@@ -22,6 +22,7 @@
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/webhook/webhook_step.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -89,7 +90,8 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     }
     if (honeypotField.empty()) {
         EnforceRequiredFields(request, job);
-        SendFormMail(request, settings, job);
+        const bool mailed = SendFormMail(request, settings, job) != 0;
+        PostWebhooks(request, settings, job, mailed);
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);
 }

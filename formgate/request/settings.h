@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_limit.h"
+
 inline constexpr const char* kIniSection = "Quillpost";
 inline constexpr const char* kDefaultPgpDirectory = "/usr/local/pgp/";
 inline constexpr const char* kDefaultTemplateDirectory = "./Harlon/Templates/";
@@ -16,8 +18,10 @@ inline constexpr const char* kDefaultSender = "formgate@localhost";
 inline constexpr const char* kDefaultSmtpHost = "mail";
 inline constexpr const char* kDefaultCharset = "utf-8";
 inline constexpr int kDefaultMaxMailBytes = 4194304;
+// A list of webhook URLs is longer than a path: a chat service's URL alone takes over 120.
+inline constexpr std::size_t kMaxWebhookList = 2000;
 
-// Each text at most kMaxPath characters.
+// Each text at most its key's limit (kMaxPath characters unless the key says otherwise).
 struct Settings {
     std::string pgpDirectory;  // ends in '/' unless empty
     std::string tempDirectory;
@@ -57,6 +61,9 @@ struct Settings {
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
     std::string uploadTypes;        // allowed file name extensions; empty: any
+    std::string webhooks;           // URLs separated by blanks; empty: no webhook
+    std::string webhookFormat;      // json, slack or discord
+    std::string webhookSecretFile;  // empty: posts are not signed
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -73,6 +80,7 @@ struct KnownSetting {
     std::string_view meaning;   // one line, for lists of the keys
     std::string Settings::*text = nullptr;
     int Settings::*number = nullptr;
+    std::size_t limit = platform::kMaxPath;  // of a text: the characters kept
 };
 
 // The fallback of MaxRequestBytes: each kind of body has its own default (body_limit.h).
@@ -140,6 +148,12 @@ inline constexpr KnownSetting kKnownSettings[] = {
      "largest request body, refused unread; absent: 1048576 URL-encoded, MaxUploads x MaxUploadBytes + 1 MB multipart; 0: no limit",
      nullptr, &Settings::maxRequestBytes},
     {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
+    {"Webhook", "", "URLs (blank-separated; https, or http to a loopback address) each accepted submission is posted to",
+     &Settings::webhooks, nullptr, kMaxWebhookList},
+    {"WebhookFormat", "json", "what a webhook posts: json (the submission), slack or discord (a chat message)",
+     &Settings::webhookFormat},
+    {"WebhookSecretFile", "", "file holding the secret that signs each webhook post; refused when others may read it",
+     &Settings::webhookSecretFile},
 };
 
 std::span<const KnownSetting> KnownSettings();

@@ -27,7 +27,7 @@ Settings ReadSettings(const std::string& iniPath, const std::string& currentDire
         if (known.text != nullptr) {
             std::string_view fallback = known.fallback == kCurrentDirectoryFallback ? currentDirectory : known.fallback;
             settings.*known.text = platform::CutText(value != nullptr ? std::string_view(*value) : fallback,
-                                                     platform::kMaxPath);
+                                                     known.limit);
         } else if (known.number != nullptr) {
             settings.*known.number = platform::LeadingInt(value != nullptr ? std::string_view(*value) : known.fallback);
         }

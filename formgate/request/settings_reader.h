@@ -1,5 +1,6 @@
 // The reader of the initialisation file: one read of section [Quillpost] fills every known key
-// of the Settings record, an absent key with its fallback, a text cut to kMaxPath characters.
+// of the Settings record, an absent key with its fallback, a text cut to its key's limit (kMaxPath
+// characters but for a longer list).
 #pragma once
 
 #include <string>
