@@ -13,6 +13,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/webhook_check.h"
 #include "formgate/mail/esmtp_opening.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/mail/send_with_worker.h"
@@ -321,6 +322,8 @@ int RunCheck(const std::vector<std::string>& arguments) {
     ReportSettings(iniPath);
     bool filesOk = ReportFiles(iniPath, job, settings);
     bool mailOk = ReportMailPath(job, options.sendTo);
+    bool webhooksOk = ReportWebhooks(settings, !options.sendTo.empty());
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");
-    return filesOk && mailOk ? 0 : 1;
+    if (!webhooksOk) std::printf("Result: FAILED at step \"webhooks\": a webhook does not work (see above).\n");
+    return filesOk && mailOk && webhooksOk ? 0 : 1;
 }

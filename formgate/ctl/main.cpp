@@ -21,7 +21,8 @@ constexpr Command kCommands[] = {
     {"check", RunCheck,
      "check [--ini FILE] [--send-to ADDRESS]\n"
      "      shows the settings formgate reads, whether its files are writable, and tries the\n"
-     "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
+     "      mail path step by step (with --send-to, up to a test mail) and each webhook's\n"
+     "      connection (with --send-to, a test post); exit 0 when they work"},
     {"queue", RunQueue,
      "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
      "      works the spool (SpoolDir): run delivers the mails that are due, list shows them,\n"
