@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "formgate/mail/message/smtp_connection.h"
+#include "formgate/mail/smtp/smtp_connection.h"
 #include "formgate/mail/message/worker_exit.h"
 
 class MemoryConnection final : public SmtpConnection {

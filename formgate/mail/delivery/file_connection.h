@@ -5,18 +5,15 @@
 
 #include <cstdio>
 
-#include "formgate/mail/message/smtp_connection.h"
+#include "formgate/mail/message/wire_output.h"
 
-class FileConnection final : public SmtpConnection {
+class FileConnection final : public WireOutput {
 public:
     explicit FileConnection(std::FILE* file) : file_(file) {}
 
     void Send(std::string_view bytes) override {
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
     }
-    int PeekByte(char*) override { return -1; }
-    int ReceiveByte(char*) override { return -1; }
-    bool IdleWait() override { return false; }
 
     // Whether every byte was written.
     bool Written() const { return !failed_ && !std::ferror(file_); }

@@ -2,7 +2,7 @@
 
 #include "formgate/mail/delivery/send_with_worker.h"
 #include "formgate/mail/smtp/server_connection.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_reply.h"
 #include "formgate/mail/smtp/smtp_session.h"
 #include "formgate/mail/message/worker_exit.h"

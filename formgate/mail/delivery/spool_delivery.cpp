@@ -7,7 +7,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/mail/delivery/send_with_worker.h"
 #include "formgate/mail/delivery/sendmail_handoff.h"
-#include "formgate/mail/message/smtp_connection.h"
+#include "formgate/mail/smtp/smtp_connection.h"
 #include "formgate/mail/smtp/smtp_session.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/message/worker_exit.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/message/wire_text.h"
 
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -31,7 +31,7 @@ std::string EncodeBase64(std::string_view bytes) {
     return text;
 }
 
-int SendBase64(std::FILE* file, SmtpConnection& connection) {
+int SendBase64(std::FILE* file, WireOutput& connection) {
     unsigned char bytes[3];
     int groups = 0;
     std::size_t count = 0;

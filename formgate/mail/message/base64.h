@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-class SmtpConnection;
+class WireOutput;
 
 inline constexpr int kBase64GroupsPerLine = 18;
 
@@ -22,4 +22,4 @@ void EncodeBase64Group(const unsigned char* bytes, std::size_t count, char out[4
 std::string EncodeBase64(std::string_view bytes);
 
 // Sends the rest of a file opened for reading raw bytes. Always 1.
-int SendBase64(std::FILE* file, SmtpConnection& connection);
+int SendBase64(std::FILE* file, WireOutput& connection);

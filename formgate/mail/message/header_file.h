@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/message/wire_text.h"
 
 inline constexpr std::size_t kMaxHeaderFileLine = kMaxLineText;
 

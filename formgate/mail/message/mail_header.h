@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/message/wire_text.h"
 
 class CgiRequest;
 struct Settings;

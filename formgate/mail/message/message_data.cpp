@@ -17,7 +17,7 @@
 #include "formgate/mail/message/header_file.h"
 #include "formgate/mail/message/header_folding.h"
 #include "formgate/mail/message/quoted_printable.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/message/wire_text.h"
 #include "formgate/mail/message/worker_exit.h"
 #include "platform/ascii.h"
 #include "platform/random_bits.h"
@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::size_t kMaxBodyPiece = kMaxLineText;
-static_assert(kMaxBodyPiece <= kMaxCommand, "a body piece goes out whole in one command");
+static_assert(kMaxBodyPiece <= kMaxLineText, "a body piece goes out whole in one send");
 
 constexpr std::string_view kDefaultBoundary = "divider";
 
@@ -85,7 +85,7 @@ std::vector<std::string> HeaderFields(const MailJob& job, const HeaderFile& head
 
 // Sends text whose lines end in LF, with the extra dot in front of each line that begins with
 // one (the dot goes out on its own, so a full piece is never cut by the command limit).
-void SendBodyText(SmtpConnection& connection, std::string_view text, bool& atLineStart) {
+void SendBodyText(WireOutput& connection, std::string_view text, bool& atLineStart) {
     while (!text.empty()) {
         if (atLineStart && text.front() == '.') SendText(connection, ".");
         std::size_t end = text.find('\n');
@@ -100,7 +100,7 @@ void SendBodyText(SmtpConnection& connection, std::string_view text, bool& atLin
 // hash, which must see the same bytes, so both passes run this.
 class BodyWriter {
 public:
-    BodyWriter(const MailJob& job, SmtpConnection& connection, bool logged, const std::string& boundary)
+    BodyWriter(const MailJob& job, WireOutput& connection, bool logged, const std::string& boundary)
         : job_(job), connection_(connection), logged_(logged), boundaryLine_("--" + boundary + "\r\n"),
           closingLine_("\r\n--" + boundary + "--\r\n") {}
 
@@ -146,9 +146,9 @@ public:
         bool mime = job_.mimeFlag != 0;
         if (mime) {
             SendText(connection_, boundaryLine_);
-            SendCommand(connection_, "Content-Type: %s; charset=\"%s\"\r\n", job_.contentType.c_str(),
+            SendFormatted(connection_, "Content-Type: %s; charset=\"%s\"\r\n", job_.contentType.c_str(),
                         job_.charset.c_str());
-            SendCommand(connection_, "Content-Transfer-Encoding: %s\r\n", job_.transferEncoding.c_str());
+            SendFormatted(connection_, "Content-Transfer-Encoding: %s\r\n", job_.transferEncoding.c_str());
             SendText(connection_, "\r\n");
         }
         if (logged_) WriteLog(job_, kLogProgress, "Sending Message Body...\n");
@@ -163,7 +163,7 @@ public:
 
 private:
     const MailJob& job_;
-    SmtpConnection& connection_;
+    WireOutput& connection_;
     bool logged_;
     std::string boundaryLine_;
     std::string closingLine_;
@@ -186,7 +186,7 @@ std::string SignatureField(const MailJob& job, const std::vector<std::string>& f
 
 }  // namespace
 
-void SendMessageContent(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+void SendMessageContent(const MailJob& job, const HeaderFile& header, WireOutput& connection,
                         std::span<const AttachmentEntry> attachments) {
     WriteLog(job, kLogDetail, "Message Data Follows:\n");
     const std::string boundary = job.mimeFlag != 0 ? ChooseBoundary(job) : std::string();

@@ -11,9 +11,9 @@
 struct AttachmentEntry;
 struct HeaderFile;
 struct MailJob;
-class SmtpConnection;
+class WireOutput;
 
 // The content as it goes on the wire: CR LF line ends, dot-stuffed, ending with a line end.
 // A message that cannot be signed ends the worker with code 3.
-void SendMessageContent(const MailJob& job, const HeaderFile& header, SmtpConnection& connection,
+void SendMessageContent(const MailJob& job, const HeaderFile& header, WireOutput& connection,
                         std::span<const AttachmentEntry> attachments);

@@ -7,7 +7,7 @@
 #include "formgate/base/text.h"
 #include "formgate/mail/smtp/server_connection.h"
 #include "formgate/mail/smtp/smtp_capabilities.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_login.h"
 #include "formgate/mail/smtp/smtp_reply.h"
 #include "formgate/mail/message/worker_exit.h"

@@ -4,7 +4,7 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/mail/message/message_data.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/message/worker_exit.h"
 #include "formgate/mail/smtp/smtp_reply.h"
 

@@ -11,7 +11,7 @@
 #include "formgate/base/unique_file.h"
 #include "formgate/mail/message/base64.h"
 #include "formgate/mail/smtp/smtp_capabilities.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_reply.h"
 #include "formgate/mail/message/worker_exit.h"
 

@@ -4,7 +4,7 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/mail/smtp/mail_timing.h"
-#include "formgate/mail/message/smtp_connection.h"
+#include "formgate/mail/smtp/smtp_connection.h"
 #include "formgate/mail/message/worker_exit.h"
 
 namespace {

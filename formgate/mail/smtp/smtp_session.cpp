@@ -13,7 +13,7 @@
 #include "formgate/mail/message/message_data.h"
 #include "formgate/mail/smtp/server_connect.h"
 #include "formgate/mail/smtp/server_connection.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_data.h"
 #include "formgate/mail/smtp/smtp_login.h"
 #include "formgate/mail/smtp/smtp_reply.h"

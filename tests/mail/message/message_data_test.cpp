@@ -10,7 +10,7 @@
 #include "formgate/mail/dkim/dkim_signer.h"
 #include "formgate/mail/message/header_file.h"
 #include "formgate/mail/message/message_data.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_data.h"
 #include "tests/mail/dkim_keys.h"
 #include "tests/mail/mail_test_job.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formgate/mail/smtp/mail_timing.h"
-#include "formgate/mail/message/smtp_command.h"
+#include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_reply.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/memory_connection.h"

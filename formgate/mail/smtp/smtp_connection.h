@@ -7,11 +7,10 @@
 #include <string_view>
 #include <utility>
 
-class SmtpConnection {
+#include "formgate/mail/message/wire_output.h"
+
+class SmtpConnection : public WireOutput {
 public:
-    virtual ~SmtpConnection() = default;
-    // Send failures are not reported: the next reply shows them.
-    virtual void Send(std::string_view bytes) = 0;
     // Each returns 1 with a byte, 0 when the server has closed the connection, -1 on an error.
     virtual int PeekByte(char* byte) = 0;
     virtual int ReceiveByte(char* byte) = 0;
