@@ -8,7 +8,7 @@
 #include "formgate/base/request_end.h"
 #include "formgate/base/secret_file.h"
 #include "formgate/http/webhook_post.h"
-#include "formgate/mail/send_form_mail.h"
+#include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 #include "formgate/webhook/webhook_payload.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "formgate/http/digests.h"
-#include "formgate/webhook/listed_fields.h"
+#include "formgate/mail/message/form_fields.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 #include "platform/ascii.h"
