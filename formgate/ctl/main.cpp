@@ -25,8 +25,9 @@ constexpr Command kCommands[] = {
      "      connection (with --send-to, a test post); exit 0 when they work"},
     {"queue", RunQueue,
      "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
-     "      works the spool (SpoolDir): run delivers the mails that are due, list shows them,\n"
-     "      retry tries at once (a failed one by its ID goes back into the queue), drop removes one"},
+     "      works the spool (SpoolDir): run delivers the mails and webhook posts that are due,\n"
+     "      list shows them, retry tries at once (a failed one by its ID goes back into the\n"
+     "      queue), drop removes one"},
 };
 
 // The list of commands, on standard output when asked for, else as the error it answers.

@@ -1,6 +1,7 @@
 #include "formgate/webhook/webhook_step.h"
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,15 @@
 #include "formgate/base/secret_file.h"
 #include "formgate/http/webhook_post.h"
 #include "formgate/mail/delivery/send_form_mail.h"
+#include "formgate/mail/delivery/spool.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 #include "formgate/webhook/webhook_payload.h"
+#include "formgate/webhook/webhook_spool.h"
 #include "formgate/webhook/webhook_submission.h"
 #include "formgate/webhook/webhook_urls.h"
 #include "formgate/webhook/webhook_verdict.h"
+#include "platform/durable_file.h"
 
 namespace {
 
@@ -50,12 +54,43 @@ bool PostNow(const std::string& url, const std::string& body, const std::string&
     return false;
 }
 
+// Every post is stored and synced before any is tried, so none waits on another's receiver
+// unsaved; each stays locked until its attempt is over. False when one could not be stored.
+bool SpoolAndAttempt(const std::vector<std::string>& urls, const std::string& body, const Settings& settings,
+                     const MailJob& job) {
+    const Spool spool(settings.spoolDir);
+    std::vector<std::unique_ptr<platform::FileInUse>> locks;
+    std::vector<std::string> ids;
+    bool allStored = true;
+    for (const std::string& url : urls) {
+        auto lock = std::make_unique<platform::FileInUse>();
+        std::string id;
+        std::string error;
+        if (!SpoolWebhook(spool, url, settings.webhookSecretFile, body, *lock, id, error)) {
+            WriteLog(job, kLogFailure, "The webhook to %s could not be spooled in '%s': %s\n", UrlHost(url).c_str(),
+                     settings.spoolDir.c_str(), error.c_str());
+            allStored = false;
+            continue;
+        }
+        WriteLog(job, kLogProgress, "Webhook to %s spooled as %s.\n", UrlHost(url).c_str(), id.c_str());
+        ids.push_back(id);
+        locks.push_back(std::move(lock));
+    }
+    for (const std::string& id : ids) AttemptSpooledWebhook(job, settings, spool, id);
+    return allStored;
+}
+
 }  // namespace
 
 void PostWebhooks(const CgiRequest& request, const Settings& settings, const MailJob& job, bool mailed) {
     const std::vector<std::string> urls = WebhookUrls(settings);
     if (urls.empty()) return;
     std::string body;
+    if (!settings.spoolDir.empty()) {
+        const bool safe = MakeBody(request, settings, job, body) && SpoolAndAttempt(urls, body, settings, job);
+        if (!safe && !mailed) FailRequest(kSendFailedMessage);
+        return;
+    }
     bool allPosted = MakeBody(request, settings, job, body);
     std::string secret;
     std::string error;
