@@ -113,7 +113,7 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
     {"SMTP_PasswordFile", "", "file whose first line is the login's password; refused when others may read it",
      &Settings::smtpPasswordFile},
-    {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
+    {"CAFile", "", "PEM file of the certificates trusted for the mail server, the CAPTCHA service and the webhooks; empty: the system's",
      &Settings::caFile},
     {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
     {"MailFrom", "", "the site's own sender address; the visitor's EMAIL goes to Reply-To", &Settings::mailFrom},

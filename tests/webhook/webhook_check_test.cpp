@@ -35,7 +35,7 @@ TEST(WebhookCheck, EachUrlIsTriedWithoutAPostUnlessATestIsAskedFor) {
     fgtest::TempDir site;
     fgtest::WriteFile(site / "secret", "It is a secret\n");
     chmod((site / "secret").c_str(), 0600);
-    WebhookReceiver receiver({site / "secret"});
+    WebhookReceiver receiver(site / "secret");
     const std::string settings = "Webhook=" + receiver.Url("/ok/slack") + " " + receiver.Url("/ok/slack") +
                                  "\nWebhookFormat=slack\nWebhookSecretFile=" + (site / "secret") + "\n";
     const std::string host = "127.0.0.1:" + std::to_string(receiver.Port());

@@ -84,7 +84,7 @@ TEST(JsonPayload, TextThatIsNotUtf8BecomesTheReplacementCharacter) {
     EXPECT_NE(body.find("\"value\":\"Zo\xc3\xab \xe6\x97\xa5 caf\xef\xbf\xbd \xf0\x9f\x98\x80 \\u0001\""),
               std::string::npos)
         << body;
-    EXPECT_NO_THROW((void)nlohmann::json::parse(body));
+    EXPECT_TRUE(nlohmann::json::accept(body)) << "strict UTF-8";
 }
 
 TEST(WebhookFormat, NamesInAnyCase) {

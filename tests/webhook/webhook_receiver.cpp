@@ -29,7 +29,10 @@ std::string ReceivedPost::Header(const std::string& name) const {
     return {};
 }
 
-WebhookReceiver::WebhookReceiver(ReceiverOptions options) : options_(std::move(options)) { Start(); }
+WebhookReceiver::WebhookReceiver(std::string secretFile, Transport transport)
+    : secretFile_(std::move(secretFile)), transport_(transport) {
+    Start();
+}
 
 WebhookReceiver::~WebhookReceiver() { Stop(); }
 
@@ -38,8 +41,8 @@ void WebhookReceiver::Start() {
     std::vector<std::string> words = {"python3", std::string(FG_SOURCE_DIR) + "/tests/webhook/webhook_receiver.py",
                                       TestCertificate("server.pem"), TestCertificate("server.key"), dir_ / "record",
                                       "--port", std::to_string(port_)};
-    if (!options_.secretFile.empty()) words.insert(words.end(), {"--secret", options_.secretFile});
-    if (options_.plain) words.push_back("--plain");
+    if (!secretFile_.empty()) words.insert(words.end(), {"--secret", secretFile_});
+    if (transport_ == Transport::kPlainHttp) words.push_back("--plain");
     int out[2];
     if (pipe(out) != 0) Fail("no pipe");
     pid_ = fork();
@@ -68,7 +71,7 @@ void WebhookReceiver::Stop() {
 }
 
 std::string WebhookReceiver::Url(const std::string& path) const {
-    return std::string(options_.plain ? "http" : "https") + "://127.0.0.1:" + std::to_string(port_) + path;
+    return std::string(transport_ == Transport::kPlainHttp ? "http" : "https") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 std::vector<ReceivedPost> WebhookReceiver::Posts() const {

@@ -23,14 +23,12 @@ struct ReceivedPost {
     std::string Header(const std::string& name) const;
 };
 
-struct ReceiverOptions {
-    std::string secretFile;  // the receiver checks signatures with it
-    bool plain = false;      // plain HTTP instead of HTTPS
-};
+enum class Transport { kHttps, kPlainHttp };
 
 class WebhookReceiver {
 public:
-    explicit WebhookReceiver(ReceiverOptions options = {});
+    // With a secret file the receiver checks every post's signature with it.
+    explicit WebhookReceiver(std::string secretFile = "", Transport transport = Transport::kHttps);
     ~WebhookReceiver();
     WebhookReceiver(const WebhookReceiver&) = delete;
     WebhookReceiver& operator=(const WebhookReceiver&) = delete;
@@ -45,7 +43,8 @@ public:
     std::vector<ReceivedPost> Posts() const;
 
 private:
-    ReceiverOptions options_;
+    std::string secretFile_;
+    Transport transport_;
     fgtest::TempDir dir_;
     pid_t pid_ = -1;
     int port_ = 0;

@@ -8,6 +8,7 @@ test's certificate. The first part of the path chooses the answer:
   /never/...     reads the post and never answers
   /redirect/...  302 to /ok/redirected on the same receiver
   /status/N/...  status N
+  /big/...       200 with an answer of 1 MB
 
 The last part of the path names the format whose shape the body must have (json, slack or
 discord; anything else: not checked). Every request is appended to the record file as one JSON
@@ -135,6 +136,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(404, b"no such hook\n" + b"x" * 287)
         elif behaviour == "redirect":
             self.answer(302, b"moved\n", [("Location", self.server.base + "/ok/redirected")])
+        elif behaviour == "big":
+            self.answer(200, b"b" * (1 << 20))
         elif behaviour == "status":
             self.answer(int(parts[1]), b"status " + parts[1].encode() + b"\n")
         else:

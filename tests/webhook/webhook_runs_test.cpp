@@ -39,7 +39,7 @@ TEST(WebhookRuns, ASignedJsonPostOfTheSubmissionAfterTheMail) {
     fgtest::TempDir keys;
     fgtest::WriteFile(keys / "secret", "It is a secret\n");
     chmod((keys / "secret").c_str(), 0600);
-    WebhookReceiver receiver({keys / "secret"});
+    WebhookReceiver receiver(keys / "secret");
     WebhookSite site(server, "Webhook=" + receiver.Url("/ok/json") + "\nWebhookSecretFile=" + (keys / "secret") + "\n");
     FormFields fields = kSubmission;
     fields.push_back({"RECEIPT_NUMBER", "yes"});
@@ -129,6 +129,16 @@ TEST(WebhookRuns, WithTheMailSwitchedOffTheWebhooksAreTheRecord) {
     EXPECT_NE(result.output.find(kFailed), std::string::npos) << result.output;
     EXPECT_EQ(server.MessageCount(), 0);
     EXPECT_EQ(receiver.Posts().size(), 3u);
+}
+
+TEST(WebhookRuns, AnAnswerPastItsLimitIsCutAndItsStatusCounts) {
+    RealSmtpServer server;
+    WebhookReceiver receiver;
+    WebhookSite site(server, "Webhook=" + receiver.Url("/big/json") + "\n");
+    FormFields fields = kSubmission;
+    fields.push_back({"DISABLE_MAIL", "1"});
+    EXPECT_NE(site.Post(fields).output.find("Location: https://site.example/thanks"), std::string::npos) << site.Log();
+    EXPECT_NE(site.Log().find("posted: HTTP 200: " + std::string(200, 'b') + "\n"), std::string::npos) << site.Log();
 }
 
 TEST(WebhookRuns, EachUrlOfTheListAndEachFormat) {
@@ -241,7 +251,7 @@ TEST(WebhookRuns, NoPostForARefusedOrHoneypotSubmission) {
 TEST(WebhookRuns, NothingOfTheFormSteersTheUrlTheMethodOrAHeader) {
     RealSmtpServer server;
     WebhookReceiver receiver;
-    WebhookReceiver proxy({.plain = true});
+    WebhookReceiver proxy("", Transport::kPlainHttp);
     WebhookSite site(server, "Webhook=" + receiver.Url("/ok/json") + "\n");
     const FormFields hostile = {{"EMAIL", "ann@x.org"},
                                 {"RECIPIENT", "bob@y.org"},
@@ -276,7 +286,7 @@ TEST(WebhookRuns, NothingOfTheFormSteersTheUrlTheMethodOrAHeader) {
 
 TEST(WebhookRuns, UrlsAndSecretsTheRulesRefuse) {
     WebhookReceiver receiver;
-    WebhookReceiver plain({.plain = true});
+    WebhookReceiver plain("", Transport::kPlainHttp);
     const struct {
         const char* name;
         std::string settings;

@@ -89,7 +89,7 @@ TEST(WebhookSpool, APostIsSpooledSyncedAndTriedAtOnce) {
     RealSmtpServer server;
     fgtest::TempDir keys;
     fgtest::WriteFile(keys / "secret", "It is a secret\n");  // the site's secret, as the receiver keeps it
-    WebhookReceiver receiver({keys / "secret"});
+    WebhookReceiver receiver(keys / "secret");
     SpoolSite site(server.Port(), "Webhook=" + receiver.Url("/ok/json") + "\n");
     site.AddSettings("WebhookSecretFile=" + site.Secret() + "\n");
     EXPECT_NE(site.Submit("one").output.find(kSent), std::string::npos);
