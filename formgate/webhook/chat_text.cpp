@@ -76,25 +76,37 @@ void ChatText::Put(std::string_view text, std::size_t units) {
     totalUnits_ += units;
 }
 
-bool ChatText::AddLine(std::initializer_list<ChatPiece> pieces) {
-    if (full_) return false;
-    std::vector<Atom> atoms;
+namespace {
+
+// Hands each atom of the line to `take` (the text of a piece of markup, or one character of a
+// value in its escaped form, with its units) until `take` returns false.
+template <typename Take>
+void ForEachAtom(std::initializer_list<ChatPiece> pieces, ChatEscape escape, Take&& take) {
     for (const ChatPiece& piece : pieces) {
         if (piece.markup) {
-            atoms.push_back({std::string(piece.text), Utf16Units(piece.text)});
+            if (!take(piece.text, Utf16Units(piece.text))) return;
             continue;
         }
         for (std::size_t at = 0; at < piece.text.size();) {
             char32_t c = NextCharacter(piece.text, at);
             if (c == '\r') continue;
             if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) c = ' ';
-            std::string text = escape_(c);
-            atoms.push_back({text, Utf16Units(text)});
+            const std::string text = escape(c);
+            if (!take(text, Utf16Units(text))) return;
         }
     }
-    std::size_t lineUnits = 0;
-    for (const Atom& atom : atoms) lineUnits += atom.units;
+}
 
+}  // namespace
+
+bool ChatText::AddLine(std::initializer_list<ChatPiece> pieces) {
+    if (full_) return false;
+    // The line's length matters only up to the total limit, so a huge value is not walked twice.
+    std::size_t lineUnits = 0;
+    ForEachAtom(pieces, escape_, [&](std::string_view, std::size_t units) {
+        lineUnits += units;
+        return lineUnits <= totalLimit_;
+    });
     if (chunks_.empty()) {
         StartChunk();
     } else if (chunkUnits_ > 0) {
@@ -105,14 +117,15 @@ bool ChatText::AddLine(std::initializer_list<ChatPiece> pieces) {
             Put("\n", 1);
         }
     }
-    for (const Atom& atom : atoms) {
-        if (!Fits(atom.units) && chunkUnits_ > 0 && TotalFits(atom.units)) StartChunk();
-        if (!Fits(atom.units)) {
+    ForEachAtom(pieces, escape_, [&](std::string_view text, std::size_t units) {
+        if (!Fits(units) && chunkUnits_ > 0 && TotalFits(units)) StartChunk();
+        if (!Fits(units)) {
             Put(kEllipsis, 1);
             full_ = true;
             return false;
         }
-        Put(atom.text, atom.units);
-    }
-    return true;
+        Put(text, units);
+        return true;
+    });
+    return !full_;
 }

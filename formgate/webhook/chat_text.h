@@ -37,11 +37,6 @@ public:
     const std::vector<std::string>& Chunks() const { return chunks_; }
 
 private:
-    struct Atom {
-        std::string text;
-        std::size_t units;
-    };
-
     bool Fits(std::size_t units) const;  // in the chunk and the total
     bool TotalFits(std::size_t units) const;
     void StartChunk();

@@ -54,6 +54,20 @@ bool PostNow(const std::string& url, const std::string& body, const std::string&
     return false;
 }
 
+// Without a spool: each post now, signed with the secret read once. False when one failed.
+bool PostEach(const std::vector<std::string>& urls, const std::string& body, const Settings& settings,
+              const MailJob& job) {
+    std::string secret;
+    std::string error;
+    if (!settings.webhookSecretFile.empty() && !ReadSecretFile(settings.webhookSecretFile, secret, error)) {
+        WriteLog(job, kLogFailure, "No webhook was posted: %s\n", error.c_str());
+        return false;
+    }
+    bool allPosted = true;
+    for (const std::string& url : urls) allPosted = PostNow(url, body, secret, settings, job) && allPosted;
+    return allPosted;
+}
+
 // Every post is stored and synced before any is tried, so none waits on another's receiver
 // unsaved; each stays locked until its attempt is over. False when one could not be stored.
 bool SpoolAndAttempt(const std::vector<std::string>& urls, const std::string& body, const Settings& settings,
@@ -86,20 +100,9 @@ void PostWebhooks(const CgiRequest& request, const Settings& settings, const Mai
     const std::vector<std::string> urls = WebhookUrls(settings);
     if (urls.empty()) return;
     std::string body;
-    if (!settings.spoolDir.empty()) {
-        const bool safe = MakeBody(request, settings, job, body) && SpoolAndAttempt(urls, body, settings, job);
-        if (!safe && !mailed) FailRequest(kSendFailedMessage);
-        return;
+    bool safe = MakeBody(request, settings, job, body);
+    if (safe) {
+        safe = settings.spoolDir.empty() ? PostEach(urls, body, settings, job) : SpoolAndAttempt(urls, body, settings, job);
     }
-    bool allPosted = MakeBody(request, settings, job, body);
-    std::string secret;
-    std::string error;
-    if (allPosted && !settings.webhookSecretFile.empty() && !ReadSecretFile(settings.webhookSecretFile, secret, error)) {
-        WriteLog(job, kLogFailure, "No webhook was posted: %s\n", error.c_str());
-        allPosted = false;
-    }
-    if (allPosted) {
-        for (const std::string& url : urls) allPosted = PostNow(url, body, secret, settings, job) && allPosted;
-    }
-    if (!allPosted && !mailed) FailRequest(kSendFailedMessage);
+    if (!safe && !mailed) FailRequest(kSendFailedMessage);
 }
