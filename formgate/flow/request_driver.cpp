@@ -6,6 +6,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/flow/captcha_check.h"
+#include "formgate/flow/form_selection.h"
 #include "formgate/flow/honeypot_check.h"
 #include "formgate/flow/json_answer.h"
 #include "formgate/flow/page_head.h"
@@ -22,6 +23,7 @@
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/request/settings_reader.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -57,9 +59,12 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
     job.pageCharset = settings.charset;  // every refusal's page says it
-    EnforceSizeLimit(request, job, settings);
+    // Until FORM is read, a body may be as large as any form lets it be.
+    const Settings widest = WidestUploadSettings(settings);
+    EnforceSizeLimit(request, job, widest);
     request.ReadFormData(stdin, ", ");
-    ReadUploadedForm(request, job, settings, stdin);
+    ReadUploadedForm(request, job, widest, stdin);
+    SelectForm(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
     CompleteFormValues(iniPath, job, request, settings,

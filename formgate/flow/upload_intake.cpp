@@ -25,6 +25,13 @@ namespace {
             .statusOnPage = true});
 }
 
+UploadLimits LimitsOf(const Settings& settings, const MailJob& job) {
+    return {.maxFileBytes = settings.maxUploadBytes,
+            .maxFiles = settings.maxUploads,
+            .allowedExtensions = settings.uploadTypes,
+            .tempDirectory = job.tempDirectory};
+}
+
 }  // namespace
 
 void ReadUploadedForm(CgiRequest& request, const MailJob& job, const Settings& settings, std::FILE* input) {
@@ -35,11 +42,14 @@ void ReadUploadedForm(CgiRequest& request, const MailJob& job, const Settings& s
     if (!boundary) {
         RefuseBody(request, job, {400, "The form data could not be read: its content type names no usable boundary."});
     }
-    const UploadLimits limits{.maxFileBytes = settings.maxUploadBytes,
-                              .maxFiles = settings.maxUploads,
-                              .allowedExtensions = settings.uploadTypes,
-                              .tempDirectory = job.tempDirectory};
-    if (std::optional<IntakeRefusal> refusal = ReadMultipartForm(request, input, contentLength, *boundary, limits)) {
+    if (std::optional<IntakeRefusal> refusal =
+            ReadMultipartForm(request, input, contentLength, *boundary, LimitsOf(settings, job))) {
+        RefuseBody(request, job, *refusal);
+    }
+}
+
+void EnforceFormUploadLimits(CgiRequest& request, const MailJob& job, const Settings& settings) {
+    if (std::optional<IntakeRefusal> refusal = JudgeUploads(request, LimitsOf(settings, job))) {
         RefuseBody(request, job, *refusal);
     }
 }

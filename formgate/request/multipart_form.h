@@ -35,3 +35,7 @@ struct IntakeRefusal {
 // on the whole body is the caller's, judged before the body is read: size_limit.h).
 std::optional<IntakeRefusal> ReadMultipartForm(CgiRequest& request, std::FILE* input, long long contentLength,
                                                std::string_view boundary, const UploadLimits& limits);
+
+// Judges the files already taken by stricter limits (a form's own, once its FORM is known), in
+// form order with the refusal the intake would have given; on a refusal every file is removed.
+std::optional<IntakeRefusal> JudgeUploads(CgiRequest& request, const UploadLimits& limits);
