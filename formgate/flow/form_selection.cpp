@@ -5,7 +5,6 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/flow/refusal.h"
-#include "formgate/flow/upload_intake.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
@@ -35,5 +34,4 @@ void SelectForm(CgiRequest& request, MailJob& job, Settings& settings) {
     Settings own = SettingsOfForm(settings, *form);  // `form` lies inside `settings`
     settings = std::move(own);
     job.pageCharset = settings.charset;
-    EnforceFormUploadLimits(request, job, settings);
 }

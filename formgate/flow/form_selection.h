@@ -1,8 +1,8 @@
 // The form section step, once the form data is read: with [Form NAME] sections in QUILPT.ini, a
 // request whose FORM names one (letter case aside) takes the section's directives in place of
 // the page's fields, each page field it overrides logged at level 5, and the section's settings in
-// place of [Quillpost]'s; its uploads are then held to the form's own limits. A FORM that names no
-// section is refused with Status 404. Without form sections, or without FORM, nothing changes.
+// place of [Quillpost]'s. A FORM that names no section is refused with Status 404. Without form
+// sections, or without FORM, nothing changes.
 #pragma once
 
 class CgiRequest;

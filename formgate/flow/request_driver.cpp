@@ -65,6 +65,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     request.ReadFormData(stdin, ", ");
     ReadUploadedForm(request, job, widest, stdin);
     SelectForm(request, job, settings);
+    EnforceFormUploadLimits(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
     CompleteFormValues(iniPath, job, request, settings,
