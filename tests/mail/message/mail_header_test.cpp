@@ -16,7 +16,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 std::string Header(const Pairs& form) {
     auto request = fgtest::MakeRequest("");
     for (const auto& [name, value] : form) request->SetFormValue(name, value);
-    return ComposeMailHeader(*request, "EMAIL", "RECIPIENT", "SUBJECT");
+    return ComposeMailHeader(request->GetFormValue("EMAIL"), request->GetFormValue("RECIPIENT"),
+                             request->GetFormValue("SUBJECT"));
 }
 
 TEST(ComposeMailHeader, Table) {
