@@ -309,4 +309,114 @@ TEST(FormSection, ItsUploadLimitsHoldWhereverFormStands) {
     }
 }
 
+// A form section's fields and its FORM are the owner's: the mail and the result page list only
+// the visitor's data, where a page's REDIR_MISSING, say, is listed without a section.
+TEST(FormSection, TheListingsLeaveOutWhatTheSectionSets) {
+    RealSmtpServer server;
+    FormSite site(server.Port());
+    site.AddSettings("[Form contact]\nRECIPIENT=owner@y.org\nREDIR_MISSING=/missing.html\nPGP_TARGET=\n");
+    EXPECT_EQ(site.Post({{"FORM", "contact"}, {"name", "Ann"}, {"REDIR_MISSING", "/elsewhere.html"}}).output,
+              ResultPage(kPageHead, Row("EMAIL", "QuillpostLite") + Row("NAME", "Ann")));
+    EXPECT_EQ(site.Post({{"FORM", "contact"}, {"name", "Ann"}, {"SORTORDER", "FORM,RECIPIENT,name,REDIR_MISSING"}}).output,
+              ResultPage(kPageHead, Row("name", "Ann")));
+    ASSERT_EQ(server.MessageCount(), 2);
+    EXPECT_EQ(WithPrefix(server.Summary(1), "part1.line="),
+              (std::vector<std::string>{"EMAIL:  QuillpostLite", "NAME:  Ann"}));
+    EXPECT_EQ(WithPrefix(server.Summary(2), "part1.line="), std::vector<std::string>{"name:  Ann"});
+    EXPECT_EQ(WithPrefix(server.Summary(2), "rcpt="), std::vector<std::string>{"owner@y.org"});
+    FormSite plain(server.Port());
+    plain.Post({{"RECIPIENT", "bob@y.org"}, {"name", "Ann"}, {"REDIR_MISSING", "/elsewhere.html"}});
+    ASSERT_EQ(server.MessageCount(), 3);
+    EXPECT_TRUE(Has(server.Summary(3), "part1.line=REDIR_MISSING:  /elsewhere.html")) << "as before without a section";
+}
+
+const std::string kAliases = "[Recipients]\nsales=sales@example.com, lead@example.com\nsupport = help@example.com\n";
+
+// An alias stands for its addresses, which need no AllowedRecipients; other items are judged as
+// before; RecipientsOnlyAliases takes nothing but aliases (and the default recipient).
+TEST(RecipientAliases, AnAliasStandsForItsAddresses) {
+    RealSmtpServer server;
+    FormSite site(server.Port());
+    site.AddSettings(kAliases);
+    FormSite strict(server.Port(), "", "", "RecipientsOnlyAliases=on\nDefaultRecipient=owner@y.org\n");
+    strict.AddSettings(kAliases);
+    const std::string refused = kPageHead + FailureBody("This request names a recipient that is not allowed.");
+    const std::vector<std::string> sales = {"sales@example.com", "lead@example.com"};
+    const struct {
+        const char* title;
+        const FormSite& site;
+        FormFields fields;
+        std::vector<std::string> recipients;  // empty: refused
+    } cases[] = {
+        {"one alias", site, {{"RECIPIENT", "sales"}}, sales},
+        {"in any letter case", site, {{"RECIPIENT", "SaLeS"}}, sales},
+        {"several", site, {{"RECIPIENT", "support sales"}}, {"help@example.com", "sales@example.com", "lead@example.com"}},
+        {"an alias and an allowed address", site, {{"RECIPIENT", "sales;bob@y.org"}},
+         {"sales@example.com", "lead@example.com", "bob@y.org"}},
+        {"an alias and an address not allowed", site, {{"RECIPIENT", "sales, eve@evil.example"}}, {}},
+        {"an alias's address named itself", site, {{"RECIPIENT", "lead@example.com"}}, {}},
+        {"no alias: as before", site, {{"RECIPIENT", "bob@y.org"}}, {"bob@y.org"}},
+        {"only aliases: an alias", strict, {{"RECIPIENT", "support"}}, {"help@example.com"}},
+        {"only aliases: an allowed address", strict, {{"RECIPIENT", "owner@y.org, bob@y.org"}}, {}},
+        {"only aliases: the default recipient", strict, {}, {"owner@y.org"}},
+    };
+    for (const auto& c : cases) {
+        const int before = server.MessageCount();
+        const std::string answer = c.site.Post(c.fields).output;
+        if (c.recipients.empty()) {
+            EXPECT_EQ(answer, refused) << c.title;
+            EXPECT_EQ(server.MessageCount(), before) << c.title;
+            continue;
+        }
+        ASSERT_EQ(server.MessageCount(), before + 1) << c.title << "\n" << answer;
+        const std::vector<std::string> mail = server.Summary(server.MessageCount());
+        EXPECT_EQ(WithPrefix(mail, "rcpt="), c.recipients) << c.title;
+        std::string to;
+        for (const std::string& address : c.recipients) to += (to.empty() ? "" : ", ") + address;
+        EXPECT_EQ(WithPrefix(mail, "To="), std::vector<std::string>{to}) << c.title;
+    }
+    // The log is the owner's: it names the addresses.
+    const std::string log = site.Log();
+    EXPECT_NE(log.find("] RECIPIENT sales names sales@example.com, lead@example.com.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] To: <lead@example.com>...\n"), std::string::npos) << log;
+}
+
+// Whatever the answer (the built-in page listing RECIPIENT, a template showing it, a redirection,
+// a refusal, JSON or the debug dump), the visitor sees the alias's name, never its addresses.
+TEST(RecipientAliases, NoAnswerShowsAnAliasAddress) {
+    RealSmtpServer server;
+    FormSite site(server.Port());
+    site.AddSettings(kAliases + "[Form contact]\nRECIPIENT=owner@example.com\nSUBJECT=Contact\n");
+    std::filesystem::create_directories(site.Dir() / "Harlon/Templates");
+    fgtest::WriteFile(site.Dir() / "Harlon/Templates/show.htm", "Sent to %RECIPIENT% for %NAME%.\n");
+    const std::string dump = "Content-type: text/html; charset=utf-8\n\n<PRE>\nForm Data\n";
+    const struct {
+        const char* title;
+        FormFields fields;
+        std::vector<std::string> environment;
+        std::string shows;  // a part of the answer
+    } cases[] = {
+        {"the built-in page", {{"RECIPIENT", "sales"}, {"SORTORDER", "RECIPIENT,name"}}, {}, Row("RECIPIENT", "sales")},
+        {"a template", {{"RECIPIENT", "Sales"}, {"TEMPLATE_WEB", "show.htm"}}, {}, "Sent to Sales for Ann.\n"},
+        {"a redirection", {{"RECIPIENT", "sales"}, {"REDIRECT", "/thanks.html"}}, {}, "Location: /thanks.html\n\n"},
+        {"JSON", {{"RECIPIENT", "sales"}}, {kAcceptJson}, "{\"ok\":true}"},
+        {"a refusal", {{"RECIPIENT", "sales"}, {"REQUIRED", "phone"}}, {kAcceptJson}, "\"fields\":[\"phone\"]"},
+        {"the debug dump", {{"RECIPIENT", "sales"}, {"DEBUG_VARIABLES", "1"}}, {}, "\t[RECIPIENT] = sales\n"},
+        {"the dump of a form section's address", {{"FORM", "contact"}, {"DEBUG_VARIABLES", "1"}}, {},
+         "\t[RECIPIENT] = (set by [Form contact])\n"},
+        {"a form section's address on the built-in page", {{"FORM", "contact"}, {"SORTORDER", "RECIPIENT,name"}}, {},
+         ResultPage(kPageHead, Row("name", "Ann"))},
+    };
+    for (const auto& c : cases) {
+        FormFields fields = c.fields;
+        fields.push_back({"name", "Ann"});
+        const std::string answer = site.Post(fields, c.environment).output;
+        EXPECT_NE(answer.find(c.shows), std::string::npos) << c.title << "\n" << answer;
+        EXPECT_EQ(answer.find("example.com"), std::string::npos) << c.title << "\n" << answer;
+    }
+    EXPECT_EQ(server.MessageCount(), 5) << "page, template, redirection, JSON and the section's form were mailed";
+    EXPECT_EQ(WithPrefix(server.Summary(1), "rcpt="), (std::vector<std::string>{"sales@example.com", "lead@example.com"}));
+    EXPECT_EQ(WithPrefix(server.Summary(5), "rcpt="), std::vector<std::string>{"owner@example.com"});
+}
+
 }  // namespace

@@ -54,4 +54,21 @@ TEST(ComposeMailHeader, LinesAreCutAtTheHeaderLineLimit) {
     EXPECT_EQ(header, from + "\n" + to + "\n" + subject + "\n");
 }
 
+TEST(ResolveAliases, Table) {
+    const std::vector<RecipientAlias> aliases = {{"sales", "a@x.org, b@x.org"}, {"desk", "  c@x.org;d@x.org "},
+                                                 {"SALES", "late@x.org"}};
+    const struct {
+        const char* recipients;
+        const char* resolved;
+    } cases[] = {
+        {"sales", "a@x.org, b@x.org"},
+        {"Sales;desk", "a@x.org, b@x.org, c@x.org, d@x.org"},  // the first of two equal names counts
+        {"bob@y.org sales", "bob@y.org, a@x.org, b@x.org"},
+        {"salesman, bob@y.org", "salesman, bob@y.org"},  // no alias: the value as it stands
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveAliases(c.recipients, aliases), c.resolved) << c.recipients;
+    EXPECT_EQ(ResolveAliases(" a ;b", {}), " a ;b");
+}
+
 }  // namespace
