@@ -24,7 +24,6 @@
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
-#include "formgate/request/settings_reader.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -60,11 +59,9 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
     job.pageCharset = settings.charset;  // every refusal's page says it
-    // Until FORM is read, a body may be as large as any form lets it be.
-    const Settings widest = WidestUploadSettings(settings);
-    EnforceSizeLimit(request, job, widest);
+    EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
-    ReadUploadedForm(request, job, widest, stdin);
+    ReadUploadedForm(request, job, settings, stdin);
     SelectForm(request, job, settings);
     EnforceFormUploadLimits(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.

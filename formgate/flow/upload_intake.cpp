@@ -9,7 +9,9 @@
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/multipart_form.h"
 #include "formgate/request/multipart_parser.h"
+#include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
+#include "formgate/request/settings_reader.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -42,8 +44,14 @@ void ReadUploadedForm(CgiRequest& request, const MailJob& job, const Settings& s
     if (!boundary) {
         RefuseBody(request, job, {400, "The form data could not be read: its content type names no usable boundary."});
     }
-    if (std::optional<IntakeRefusal> refusal =
-            ReadMultipartForm(request, input, contentLength, *boundary, LimitsOf(settings, job))) {
+    // Until FORM is read, the body may hold what any form takes; a refusal names the limits of
+    // the form named so far.
+    const ShownLimits shown = [&] {
+        const FormSection* form = FindFormSection(settings.forms, request.GetFormValue(kFormField));
+        return LimitsOf(form != nullptr ? SettingsOfForm(settings, *form) : settings, job);
+    };
+    if (std::optional<IntakeRefusal> refusal = ReadMultipartForm(request, input, contentLength, *boundary,
+                                                                 LimitsOf(WidestUploadSettings(settings), job), shown)) {
         RefuseBody(request, job, *refusal);
     }
 }

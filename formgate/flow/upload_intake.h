@@ -3,8 +3,9 @@
 // within MaxUploadBytes, MaxUploads and UploadTypes. A file past a limit gets the refusal (the
 // failure page, or JSON where asked) with Status 413 naming the file and the limit, a malformed
 // body Status 400; either way nothing is sent and no uploaded file is left. The body is read
-// within the widest limits of any form (WidestUploadSettings); once FORM has chosen the form (or
-// none), EnforceFormUploadLimits holds the files to its own.
+// within the widest limits of any form (WidestUploadSettings), a refusal naming the limits of the
+// form named so far; once FORM has chosen the form (or none), EnforceFormUploadLimits holds the
+// files to its own.
 #pragma once
 
 #include <cstdio>

@@ -37,7 +37,8 @@ IntakeRefusal TooLarge(std::string_view fileName, long long maxFileBytes) {
 // Puts each part where it belongs and stops at the first limit passed.
 class FormPartSink : public MultipartSink {
 public:
-    FormPartSink(CgiRequest& request, const UploadLimits& limits) : request_(request), limits_(limits) {}
+    FormPartSink(CgiRequest& request, const UploadLimits& limits, const ShownLimits& shown)
+        : request_(request), limits_(limits), shown_(shown) {}
 
     bool BeginPart(const MultipartPart& part) override {
         kind_ = part.name.empty() ? Kind::kSkipped : part.fileName ? Kind::kFile : Kind::kText;
@@ -51,9 +52,9 @@ public:
         }
         fileName_ = UploadFileName(*part.fileName);
         if (fileName_.empty()) fileName_ = "upload";
-        if (++fileCount_ > limits_.maxFiles) return Refuse(OneTooMany(fileName_, limits_.maxFiles));
+        if (++fileCount_ > limits_.maxFiles) return Refuse(OneTooMany(fileName_, Shown().maxFiles));
         if (!HasAllowedExtension(fileName_, limits_.allowedExtensions)) {
-            return Refuse(TypeRefused(fileName_, limits_.allowedExtensions));
+            return Refuse(TypeRefused(fileName_, Shown().allowedExtensions));
         }
         std::string error;
         std::string path = platform::CreateTempFile(limits_.tempDirectory, "UPL", error);
@@ -75,7 +76,7 @@ public:
             text_.append(bytes);
         } else if (kind_ == Kind::kFile) {
             fileBytes_ += static_cast<long long>(bytes.size());
-            if (fileBytes_ > limits_.maxFileBytes) return Refuse(TooLarge(fileName_, limits_.maxFileBytes));
+            if (fileBytes_ > limits_.maxFileBytes) return Refuse(TooLarge(fileName_, Shown().maxFileBytes));
             if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
                 return Refuse(0, "Could not store the file " + Quoted(fileName_) + "!");
             }
@@ -99,6 +100,8 @@ public:
 private:
     enum class Kind { kSkipped, kText, kFile };
 
+    UploadLimits Shown() const { return shown_ ? shown_() : limits_; }
+
     bool Refuse(int status, std::string message) { return Refuse(IntakeRefusal{status, std::move(message)}); }
     bool Refuse(IntakeRefusal refusal) {
         refusal_ = std::move(refusal);
@@ -107,6 +110,7 @@ private:
 
     CgiRequest& request_;
     const UploadLimits& limits_;
+    const ShownLimits& shown_;
     Kind kind_ = Kind::kSkipped;
     std::string name_;
     std::string text_;
@@ -119,8 +123,8 @@ private:
 };
 
 std::optional<IntakeRefusal> ReadBody(CgiRequest& request, std::FILE* input, long long contentLength,
-                                      std::string_view boundary, const UploadLimits& limits) {
-    FormPartSink sink(request, limits);
+                                      std::string_view boundary, const UploadLimits& limits, const ShownLimits& shown) {
+    FormPartSink sink(request, limits, shown);
     MultipartParser parser(boundary, sink);
     std::vector<char> chunk(kReadChunk);
     MultipartStatus status = MultipartStatus::kMore;
@@ -142,8 +146,9 @@ std::optional<IntakeRefusal> ReadBody(CgiRequest& request, std::FILE* input, lon
 }  // namespace
 
 std::optional<IntakeRefusal> ReadMultipartForm(CgiRequest& request, std::FILE* input, long long contentLength,
-                                               std::string_view boundary, const UploadLimits& limits) {
-    std::optional<IntakeRefusal> refusal = ReadBody(request, input, contentLength, boundary, limits);
+                                               std::string_view boundary, const UploadLimits& limits,
+                                               const ShownLimits& shown) {
+    std::optional<IntakeRefusal> refusal = ReadBody(request, input, contentLength, boundary, limits, shown);
     if (refusal) request.Uploads().RemoveAll();
     return refusal;
 }

@@ -288,6 +288,12 @@ TEST(FormSection, ItsUploadLimitsHoldWhereverFormStands) {
          refused + "The file 'a.pdf' is too large: this form accepts files of at most 10 bytes.", -1},
         {"the site's count", TextPart("FORM", "strict") + FilePart("a.pdf", 5) + FilePart("b.pdf", 5),
          refused + "The file 'b.pdf' is one too many: this form accepts at most 1 file.", -1},
+        {"past every form's limit while reading, FORM first", TextPart("FORM", "strict") + FilePart("a.pdf", 6000),
+         refused + "The file 'a.pdf' is too large: this form accepts files of at most 10 bytes.", -1},
+        {"past every form's limit while reading, no FORM", FilePart("a.txt", 6000),
+         refused + "The file 'a.txt' is too large: this form accepts files of at most 100 bytes.", -1},
+        {"one file past every form's count", FilePart("a.txt", 5) + FilePart("b.txt", 5) + FilePart("c.txt", 5),
+         refused + "The file 'c.txt' is one too many: this form accepts at most 1 file.", -1},
     };
     for (const auto& c : cases) {
         const int before = server.MessageCount();
