@@ -18,6 +18,9 @@ TEST(KnownSettings, EveryKeyOnceWithAMeaning) {
         EXPECT_TRUE(names.insert(platform::AsciiUpper(setting.name)).second) << setting.name;
         EXPECT_FALSE(setting.meaning.empty()) << setting.name;
         EXPECT_FALSE(setting.text != nullptr && setting.number != nullptr) << setting.name;
+        EXPECT_TRUE(!setting.perForm || setting.text != nullptr || setting.number != nullptr)
+            << setting.name << ": a form section sets a key through its member";
+        EXPECT_FALSE(IsFormDirective(setting.name)) << setting.name << ": a key and a directive of one name";
     }
     ASSERT_NE(FindKnownSetting("log_level"), nullptr);
     EXPECT_EQ(FindKnownSetting("log_level")->name, "LOG_LEVEL");
