@@ -19,10 +19,11 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"check", RunCheck,
-     "check [--ini FILE] [--send-to ADDRESS]\n"
-     "      shows the settings formgate reads, whether its files are writable, and tries the\n"
-     "      mail path step by step (with --send-to, up to a test mail) and each webhook's\n"
-     "      connection (with --send-to, a test post); exit 0 when they work"},
+     "check [--ini FILE] [--form NAME] [--send-to ADDRESS]\n"
+     "      shows the settings formgate reads and its form sections (with --form, the one of\n"
+     "      that name), whether its files are writable, and tries the mail path step by step\n"
+     "      (with --send-to, up to a test mail) and each webhook's connection (with --send-to,\n"
+     "      a test post); exit 0 when they work"},
     {"queue", RunQueue,
      "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
      "      works the spool (SpoolDir): run delivers the mails and webhook posts that are due,\n"

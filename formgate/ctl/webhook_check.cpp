@@ -8,7 +8,9 @@
 #include "formgate/base/secret_file.h"
 #include "formgate/http/webhook_post.h"
 #include "formgate/http/webhook_probe.h"
+#include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
+#include "formgate/request/settings_reader.h"
 #include "formgate/webhook/webhook_payload.h"
 #include "formgate/webhook/webhook_urls.h"
 #include "formgate/webhook/webhook_verdict.h"
@@ -43,12 +45,11 @@ bool ReportUrl(int number, const std::string& url, const Settings& settings, con
     return delivered;
 }
 
-}  // namespace
-
-bool ReportWebhooks(const Settings& settings, bool testPost) {
+// The webhooks of one set of settings under a title.
+bool ReportSet(const Settings& settings, const std::string& title, bool testPost) {
     const std::vector<std::string> urls = WebhookUrls(settings);
     if (urls.empty() && settings.webhooks.empty()) return true;
-    std::printf("Webhooks:\n");
+    std::printf("%s:\n", title.c_str());
     bool ok = true;
     if (urls.empty()) {
         std::printf("  FAILED: Webhook names no URL formgate can use\n");
@@ -76,4 +77,27 @@ bool ReportWebhooks(const Settings& settings, bool testPost) {
         ok = ReportUrl(++number, url, settings, testPost && secretOk ? &body : nullptr, secret) && ok;
     }
     return ok && secretOk;
+}
+
+bool SameWebhooks(const Settings& a, const Settings& b) {
+    return a.webhooks == b.webhooks && a.webhookFormat == b.webhookFormat && a.webhookSecretFile == b.webhookSecretFile;
+}
+
+std::string FormTitle(const FormSection& form) {
+    return "Webhooks of [" + std::string(kFormSectionWord) + " " + form.name + "]";
+}
+
+}  // namespace
+
+bool ReportWebhooks(const Settings& settings, const std::string& onlyForm, bool testPost) {
+    if (!onlyForm.empty()) {
+        const FormSection* form = FindFormSection(settings.forms, onlyForm);
+        return form == nullptr || ReportSet(SettingsOfForm(settings, *form), FormTitle(*form), testPost);
+    }
+    bool ok = ReportSet(settings, "Webhooks", testPost);
+    for (const FormSection& form : settings.forms) {
+        const Settings own = SettingsOfForm(settings, form);
+        if (!SameWebhooks(own, settings)) ok = ReportSet(own, FormTitle(form), testPost) && ok;
+    }
+    return ok;
 }

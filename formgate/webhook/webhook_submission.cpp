@@ -8,6 +8,7 @@
 #include "formgate/http/digests.h"
 #include "formgate/mail/message/form_fields.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
 #include "platform/ascii.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // The form's directives: they steer formgate and are no part of what the visitor said.
 constexpr std::array<std::string_view, 23> kDirectives = {
-    "FORM",         "RECEIPT_NUMBER",   "DEFAULTEMAIL",      "RECIPIENT",        "SUBJECT",
+    kFormField,     "RECEIPT_NUMBER",   "DEFAULTEMAIL",      "RECIPIENT",        "SUBJECT",
     "REDIRECT",     "REDIR_MISSING",    "LINKBACK",          "LINKBACKTEXT",     "SORTORDER",
     "REQUIRED",     "FULLHEAD",         "BGCOLOR",           "BGIMAGE",          "TEXTCOLOR",
     "TEMPLATE_WEB", "TEMPLATE_MAIL",    "TEMPLATE_RECEIPT",  "TEMPLATE_DECLINED", "TEMPLATE_MISSING",
@@ -39,7 +40,8 @@ std::optional<std::string> ValueIfGiven(const CgiRequest& request, std::string_v
 
 bool GatherSubmission(const CgiRequest& request, const Settings& settings, std::time_t received,
                       WebhookSubmission& submission, std::string& error) {
-    submission.form = ValueIfGiven(request, "FORM");
+    // The section's own name when FORM chose one, else what the form calls itself.
+    submission.form = request.FormName().empty() ? ValueIfGiven(request, kFormField) : request.FormName();
     submission.receipt = ValueIfGiven(request, "RECEIPT_NUMBER");
     submission.received = received;
     ForEachListedField(request, [&](std::string_view name, std::string_view value) {

@@ -1,7 +1,8 @@
 // The submission as a webhook tells it, gathered from the request once its checks have passed:
-// the form's name (FORM), the receipt number, the fields in the mail's listing order without
-// the directives that steer formgate (EMAIL stays: it is the visitor's own address) or the
-// CAPTCHA token, and each uploaded file with its size and SHA-256.
+// the form's name (its [Form NAME] section's, else its FORM field's), the receipt number, the
+// fields in the mail's listing order (so never one the form's section set) without the
+// directives that steer formgate (EMAIL stays: it is the visitor's own address) or the CAPTCHA
+// token, and each uploaded file with its size and SHA-256.
 #pragma once
 
 #include <ctime>

@@ -16,11 +16,12 @@ namespace {
 
 
 // formgatectl check on a site whose mail path works; `settings` stand first, so they win.
+// `sections` follow [Quillpost].
 fgtest::ProgramResult Check(const fgtest::TempDir& site, const RealSmtpServer& server, const std::string& settings,
-                            std::vector<std::string> more = {}) {
+                            std::vector<std::string> more = {}, const std::string& sections = "") {
     fgtest::WriteFile(site / "QUILPT.ini", "[Quillpost]\n" + settings + "CAFile=" + ReceiverCaFile() +
                                                "\nSMTP=127.0.0.1:" + std::to_string(server.Port()) + "\nTEMP=" +
-                                               site.Path() + "\nLOGFILE=" + (site / "formgate.log") + "\n");
+                                               site.Path() + "\nLOGFILE=" + (site / "formgate.log") + "\n" + sections);
     fgtest::ProgramRun run;
     run.program = fgtest::BinPath("formgatectl");
     run.arguments = {"check", "--ini", site / "QUILPT.ini"};
@@ -58,6 +59,31 @@ TEST(WebhookCheck, EachUrlIsTriedWithoutAPostUnlessATestIsAskedFor) {
     EXPECT_EQ(posts[0].signature, "valid");
     EXPECT_NE(posts[0].body.find("formgatectl check"), std::string::npos);
     EXPECT_EQ(server.MessageCount(), 1);
+}
+
+TEST(WebhookCheck, AFormSectionsOwnWebhooksAreTriedToo) {
+    RealSmtpServer server;
+    WebhookReceiver receiver;
+    RefusingPort refusing;
+    fgtest::TempDir site;
+    const std::string settings = "Webhook=" + receiver.Url("/ok/json") + "\n";
+    const std::string sections = "[Form contact]\nWebhook=https://127.0.0.1:" + std::to_string(refusing.Port()) +
+                                 "/hook\n[Form other]\nSUBJECT=Other\n";
+    const fgtest::ProgramResult all = Check(site, server, settings, {}, sections);
+    EXPECT_EQ(all.exitStatus, 1) << all.output;
+    EXPECT_NE(all.output.find("Webhooks:\n  secret       none: posts are not signed\n  webhook 1    127.0.0.1:" +
+                              std::to_string(receiver.Port()) + ": connected"),
+              std::string::npos)
+        << all.output;
+    EXPECT_NE(all.output.find("Webhooks of [Form contact]:\n  secret       none: posts are not signed\n"
+                              "  webhook 1    127.0.0.1:" + std::to_string(refusing.Port()) + ": FAILED at step \"connection\""),
+              std::string::npos)
+        << all.output;
+    EXPECT_EQ(all.output.find("Webhooks of [Form other]"), std::string::npos) << "the same as [Quillpost]'s";
+    const fgtest::ProgramResult other = Check(site, server, settings, {"--form", "other"}, sections);
+    EXPECT_EQ(other.exitStatus, 0) << other.output;
+    EXPECT_NE(other.output.find("Webhooks of [Form other]:\n"), std::string::npos) << other.output;
+    EXPECT_EQ(other.output.find("[Form contact]:"), std::string::npos) << other.output;
 }
 
 TEST(WebhookCheck, NamesWhatFails) {

@@ -241,6 +241,30 @@ TEST(WebhookSpool, AMailAndItsWebhookWaitSideBySideAndEachGoesItsWay) {
     EXPECT_EQ(Mark(receiver.Posts()[0]), "one");
 }
 
+TEST(WebhookSpool, AFormSectionsWebhookAndSecretHoldInTheQueueToo) {
+    RealSmtpServer server;
+    fgtest::TempDir keys;
+    fgtest::WriteFile(keys / "secret", "It is a secret\n");  // the site's secret, as the receiver keeps it
+    WebhookReceiver receiver(keys / "secret");
+    SpoolSite site(server.Port(), "Webhook=" + receiver.Url("/site/json") + "\n");
+    site.AddSettings("[Form contact]\nRECIPIENT=bob@y.org\nWebhook=" + receiver.Url("/flaky/slack") +
+                     "\nWebhookFormat=slack\nWebhookSecretFile=" + site.Secret() + "\n");
+    EXPECT_NE(site.Submit("one", {{"FORM", "contact"}, {"RECIPIENT", "victim@y.org"}}).output.find(kSent),
+              std::string::npos)
+        << site.Log();
+    ASSERT_EQ(receiver.Posts().size(), 1u) << site.Log();
+    EXPECT_EQ(receiver.Posts()[0].path, "/flaky/slack");
+    EXPECT_EQ(receiver.Posts()[0].shape, "valid");
+    EXPECT_NE(receiver.Posts()[0].body.find("New form submission: contact"), std::string::npos);
+    EXPECT_EQ(receiver.Posts()[0].body.find("victim"), std::string::npos) << "the page's RECIPIENT is not listed";
+    // The queue reads [Quillpost] only; the entry itself names the form's URL and secret.
+    site.Age(std::chrono::minutes(2));
+    EXPECT_NE(site.Queue(server.Port(), {"run"}).output.find("1 delivered"), std::string::npos) << site.Log();
+    ASSERT_EQ(receiver.Posts().size(), 2u);
+    EXPECT_EQ(receiver.Posts()[1].path, "/flaky/slack");
+    EXPECT_EQ(receiver.Posts()[1].signature, "valid");
+}
+
 TEST(WebhookSpool, ASpoolThatCannotBeWrittenFailsAFormWithoutMail) {
     WebhookReceiver receiver;
     RefusingPort noMailServer;
