@@ -31,6 +31,7 @@ struct Settings {
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
     int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
     std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
+    std::string acceptGet = "on";             // "off": only POST submits; any other method gets 405
     std::string smtpSecurity;       // none, starttls or tls
     std::string smtpUser;           // empty: no login
     std::string smtpPasswordFile;
@@ -100,6 +101,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::maxMailBytes},
     {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
      &Settings::debugVariables},
+    {"AcceptGet", "on", "off: only a POST submits; a GET (a link, a previewer, a prefetch) gets 405 and sends nothing",
+     &Settings::acceptGet},
     {"SMTP_Security", "none", "none: plain SMTP with HELO; starttls: EHLO, then STARTTLS required; tls: TLS from the first byte (port 465)",
      &Settings::smtpSecurity},
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
