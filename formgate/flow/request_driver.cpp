@@ -69,6 +69,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
                        honeypotField.empty() && !headOnly ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
 
     if (!CheckReferrer(request, settings)) {
+        LogRefusedReferrer(request, job);
         Refuse(request, job, {.status = kStatusForbidden, .error = "referrer", .message = kReferrerRefusedMessage});
     }
     // Only a page allowed to post may see the environment and the settings' recipient.
