@@ -44,10 +44,12 @@ struct MailJob {
     std::string caFile;            // trusted certificates; empty: the system store
 };
 
-// One file to attach: where it is and the name the recipient sees (each at most kMaxPath).
+// One file to attach: where it is, the name the recipient sees (each at most kMaxPath) and the
+// media type its upload declared (empty: none; the name's extension decides).
 struct AttachmentEntry {
     std::string filePath;
     std::string name;
+    std::string declaredType = {};
 };
 
 // Fills the job with its defaults; 0 (and nothing changed) when no job is given, else 1.
