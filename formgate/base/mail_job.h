@@ -24,7 +24,8 @@ struct MailJob {
     std::string smtpHost;
     int smtpPort = 0;
     std::string tempDirectory;
-    std::string heloName;
+    std::string heloName;  // HeloName; empty: the default rule (formgate/mail/smtp/greeting_name.h)
+    std::string mailFrom;  // MailFrom, whose domain the default greeting name may be
     std::string sender;
     int connectTimeLimit = 0;  // seconds
     int mimeFlag = 0;          // 1: a MIME multipart message

@@ -59,7 +59,7 @@ std::string ComposeMailHeader(const CgiRequest& request, std::string_view sender
 
 std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now) {
     std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " +
-                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::LocalHostName())) + "\n";
+                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::FullyQualifiedHostName())) + "\n";
     std::string lines = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
     if (settings.mailFrom.empty()) return header + lines;
     std::string visitorName = settings.mailFromName.empty() ? std::string() : request.GetFormValue(settings.mailFromName);
