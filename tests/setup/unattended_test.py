@@ -52,6 +52,26 @@ class UnattendedSetupTest(unittest.TestCase):
                                                              "QUERY_STRING": "name=Jo&DEBUG_VARIABLES=1"})
         self.assertIn(f"[RECIPIENT] = {RECIPIENT}", answer.stdout)
 
+    def test_readme_lists_every_setting_and_formgate_is_stripped(self):
+        result = self.run_setup()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as readme:
+            section = readme.read().split("## Settings: `QUILPT.ini`\n", 1)[1].split("\n## ", 1)[0]
+        rows = [line.split("|") for line in section.splitlines() if line.startswith("| `")]
+        with open(os.path.join(self.exe_dir, "README.TXT"), encoding="ascii") as installed:
+            text = installed.read()
+        self.assertGreater(len(rows), 30)
+        for row in rows:
+            key = row[1].strip().strip("`")
+            self.assertRegex(text, rf"\n  {key} +\S", f"README.TXT lacks {key}")
+        # The whole Apache block: the one line alone gets 403.
+        for line in ('ScriptAlias "/cgi-bin/formgate" "/path/to/QPLite/formgate"', '<Directory "/path/to/QPLite">',
+                     "Require all granted", "</Directory>"):
+            self.assertIn(line, text)
+        sections = subprocess.run(["readelf", "-S", os.path.join(self.exe_dir, "formgate")], capture_output=True,
+                                  text=True, check=True).stdout
+        self.assertNotIn(".debug_", sections, "the installed formgate carries debug information")
+
     def test_takes_no_longer_than_its_writes(self):
         # A scripted installation with nothing to wait for: no pause between writes, no hold at the end.
         started = time.monotonic()
