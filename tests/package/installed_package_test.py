@@ -120,7 +120,9 @@ def check_server(name: str, base: str, samples: Path, maildir: Path) -> None:
                                 and p["sha256"] == hashlib.sha256(PDF).hexdigest() for p in parts),
           f"{name}: an uploaded PDF arrives whole, as application/pdf ({status})")
 
-    query = "/cgi-bin/formgate?" + urllib.parse.urlencode({**fields, "DEBUG_VARIABLES": "1"})
+    # A link or a prefetch of the form's data (one line: servers refuse encoded line ends in URLs).
+    one_line = {field: value.replace("\n", " ") for field, value in fields.items()}
+    query = "/cgi-bin/formgate?" + urllib.parse.urlencode({**one_line, "DEBUG_VARIABLES": "1"})
     status, headers, page = request(base, "GET", query)
     check(status == 405 and headers.get("Allow") == "POST" and "[RECIPIENT]" not in page,
           f"{name}: a GET carrying the form gets 405 with Allow: POST ({status})")
@@ -215,18 +217,15 @@ def main() -> int:
             processes = server.start()
             running += processes
             wait_until(lambda: port_open(server.port), server.name, processes[-1], server.error_log())
-            check_server(server.name, f"http://127.0.0.1:{server.port}", samples, maildir)
+            base = f"http://127.0.0.1:{server.port}"
+            check_server(server.name, base, samples, maildir)
+            if server is servers[0]:
+                for ref in ("receipt-1", "receipt-2"):
+                    answer = submit(base, ref, {"RECEIPT_NUMBER": "x", "name": "Ann"})
+                    check(answer.status == 200 and answer.listed("RECEIPT_NUMBER") == ref[-1],
+                          f"{ref} gets its number")
             for process in processes:
                 stop_process(process)
-
-        base = f"http://127.0.0.1:{servers[0].port}"
-        processes = servers[0].start() if not servers[0].missing() else []
-        running += processes
-        if processes:
-            wait_until(lambda: port_open(servers[0].port), servers[0].name, processes[-1], servers[0].error_log())
-            for ref in ("receipt-1", "receipt-2"):
-                answer = submit(base, ref, {"RECEIPT_NUMBER": "x", "name": "Ann"})
-                check(answer.status == 200 and answer.listed("RECEIPT_NUMBER") == ref[-1], f"{ref} gets its number")
         settings = ini.read_text()
         check("ReceiptNumber=3" in settings, "the counter advanced through the link")
         check((root / "etc/QUILPT.ini").is_symlink() and not (root / "etc/QUILPT.ini.lock").exists()

@@ -121,7 +121,7 @@ ServerName 127.0.0.1
 Listen 127.0.0.1:{self.port}
 PidFile "{self.dir}/run/apache2.pid"
 DefaultRuntimeDir "{self.dir}/run"
-Mutex file:"{self.dir}/run"
+Mutex file:{self.dir}/run default
 ErrorLog "{self.error_log()}"
 LogLevel warn
 {modules}
