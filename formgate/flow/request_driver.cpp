@@ -7,6 +7,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
 #include "formgate/flow/captcha_check.h"
+#include "formgate/flow/form_selection.h"
 #include "formgate/flow/honeypot_check.h"
 #include "formgate/flow/json_answer.h"
 #include "formgate/flow/page_head.h"
@@ -64,6 +65,8 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
     ReadUploadedForm(request, job, settings, stdin);
+    SelectForm(request, job, settings);
+    EnforceFormUploadLimits(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
     CompleteFormValues(iniPath, job, request, settings,

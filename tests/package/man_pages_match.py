@@ -55,7 +55,7 @@ def check_readme(readme_path: Path, page: Path) -> None:
 def check_known_settings(readme_path: Path) -> None:
     header = (readme_path.parent / "formgate/request/settings.h").read_text()
     table = header.split("kKnownSettings[] = {", 1)[1].split("\n};", 1)[0]
-    known = set(re.findall(r'^\s*\{"(\w+)"', table, re.M))
+    known = set(re.findall(r'^\s*(?:\w+\()?\{"(\w+)"', table, re.M))
     listed = set(readme_table_names(readme_path.read_text(), "Settings: `QUILPT.ini`"))
     differ = sorted(known ^ listed)
     print(("FAIL  " if differ or not known else "ok    ")

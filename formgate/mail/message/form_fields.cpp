@@ -7,6 +7,7 @@
 #include "formgate/base/html_escape.h"
 #include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/ini_sections.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -27,6 +28,11 @@ bool IsListedOutDirective(std::string_view name) {
     return false;
 }
 
+// What a form's section set, and its FORM, is the owner's and no data of the visitor's.
+bool IsOwnersField(const CgiRequest& request, std::string_view name) {
+    return request.IsOwnerFormValue(name) || (!request.FormName().empty() && platform::EqualsIgnoreCase(name, kFormField));
+}
+
 }  // namespace
 
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
@@ -42,12 +48,14 @@ int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lin
         // make a mail (and temporary files) thousands of times the size of the request.
         std::unordered_set<std::string> listed;
         for (std::string_view name : SplitItems(order, kListSeparators)) {
-            if (listed.insert(platform::AsciiUpper(name)).second) writeLine(name, request.GetFormValue(name));
+            if (listed.insert(platform::AsciiUpper(name)).second && !IsOwnersField(request, name)) {
+                writeLine(name, request.GetFormValue(name));
+            }
         }
         return 1;
     }
     request.ForEachFormValue([&](std::string_view name, std::string_view value) {
-        if (!IsListedOutDirective(name)) {
+        if (!IsListedOutDirective(name) && !IsOwnersField(request, name)) {
             writeLine(name, value);
         }
     });

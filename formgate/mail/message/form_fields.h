@@ -1,7 +1,8 @@
 // The listing of the form's data fields, the body of the mail and the table of the built-in
 // result page: one formatted line per field, in SORTORDER's order (a name listed twice, in any
 // letter case, only at its first place) or else in map order without
-// the layout directives. It only reads the request; lists of any length are handled whole.
+// the layout directives. The fields a form's section set, and its FORM, are never listed. It only
+// reads the request; lists of any length are handled whole.
 #pragma once
 
 #include <cstdio>
