@@ -19,11 +19,12 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"check", RunCheck,
-     "check [--ini FILE] [--form NAME] [--send-to ADDRESS]\n"
+     "check [--ini FILE] [--form NAME] [--send-to ADDRESS] [--web-user USER]\n"
      "      shows the settings formgate reads and its form sections (with --form, the one of\n"
-     "      that name), whether its files are writable, and tries the mail path step by step\n"
-     "      (with --send-to, up to a test mail) and each webhook's connection (with --send-to,\n"
-     "      a test post); exit 0 when they work"},
+     "      that name), whether its files are writable, what a submission needs (for the web\n"
+     "      server's user, www-data), warnings for production, and tries the mail path (with\n"
+     "      --send-to, up to a test mail composed as a form's) and each webhook's connection\n"
+     "      (with --send-to, a test post); exit 0 when they work"},
     {"queue", RunQueue,
      "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
      "      works the spool (SpoolDir): run delivers the mails and webhook posts that are due,\n"

@@ -2,7 +2,9 @@
 // without a post, a signed test post with --send-to, and the step that fails named.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/mail/real_smtp_server.h"
 #include "tests/mail/refusing_port.h"
@@ -22,9 +24,11 @@ fgtest::ProgramResult Check(const fgtest::TempDir& site, const RealSmtpServer& s
     fgtest::WriteFile(site / "QUILPT.ini", "[Quillpost]\n" + settings + "CAFile=" + ReceiverCaFile() +
                                                "\nSMTP=127.0.0.1:" + std::to_string(server.Port()) + "\nTEMP=" +
                                                site.Path() + "\nLOGFILE=" + (site / "formgate.log") + "\n" + sections);
+    const passwd* user = getpwuid(geteuid());
     fgtest::ProgramRun run;
     run.program = fgtest::BinPath("formgatectl");
-    run.arguments = {"check", "--ini", site / "QUILPT.ini"};
+    // The files a submission needs are judged for the user the tests run as, unless `more` says.
+    run.arguments = {"check", "--ini", site / "QUILPT.ini", "--web-user", user != nullptr ? user->pw_name : "root"};
     run.arguments.insert(run.arguments.end(), more.begin(), more.end());
     run.environment = {"PATH=/usr/bin:/bin"};
     run.workingDirectory = site.Path();
@@ -49,6 +53,14 @@ TEST(WebhookCheck, EachUrlIsTriedWithoutAPostUnlessATestIsAskedFor) {
               std::string::npos)
         << probed.output;
     EXPECT_TRUE(receiver.Posts().empty());
+    EXPECT_NE(probed.output.find("  webhook secret       " + (site / "secret") + ": readable\n"), std::string::npos);
+    // The secret must be readable by the web server's user too.
+    const fgtest::ProgramResult otherUser = Check(site, server, settings, {"--web-user", "nobody"});
+    EXPECT_EQ(otherUser.exitStatus, 1);
+    EXPECT_NE(otherUser.output.find("  webhook secret       " + (site / "secret") +
+                                    ": FAILED: the web server's user nobody cannot read it\n"),
+              std::string::npos)
+        << otherUser.output;
 
     const fgtest::ProgramResult posted = Check(site, server, settings, {"--send-to", "owner@y.org"});
     EXPECT_EQ(posted.exitStatus, 0) << posted.output;
