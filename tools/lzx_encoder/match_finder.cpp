@@ -1,7 +1,5 @@
 #include "tools/lzx_encoder/match_finder.h"
 
-#include <cstring>
-
 namespace lzxenc {
 
 namespace {
@@ -26,9 +24,7 @@ void MatchFinder::Reset(uint32_t windowSize, uint32_t chainDepth) {
     chainDepth_ = chainDepth;
     // Every entered position leaves a chain link, so without links the heads are still clear.
     if (!head_.empty() && previous_.empty()) return;
-    head_.resize(1u << kHashBits);
-    // All bits set is -1; one memset instead of an element loop, which coverage counters slow down.
-    std::memset(head_.data(), 0xFF, head_.size() * sizeof head_[0]);
+    head_.assign(1u << kHashBits, -1);
     previous_.clear();
 }
 
