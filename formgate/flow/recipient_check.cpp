@@ -3,8 +3,8 @@
 #include <string>
 
 #include "formgate/base/text.h"
-#include "formgate/mail/address.h"
-#include "formgate/mail/mail_header.h"
+#include "formgate/mail/smtp/address.h"
+#include "formgate/mail/message/mail_header.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 

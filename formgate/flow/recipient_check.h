@@ -1,7 +1,7 @@
 // The recipient allow-list, which keeps formgate from mailing whomever a form names. Every
 // address of RECIPIENT, and every RCPT TO address the envelope makes of the To line composed
 // from it, must be the fallback recipient (DefaultRecipient, else "webmaster"), an address of
-// AllowedRecipients or at one of its "@domain" entries (mail/address.h judges them all). With
+// AllowedRecipients or at one of its "@domain" entries (mail/smtp/address.h judges them all). With
 // MaxRecipients above 0, RECIPIENT may name at most that many addresses.
 #pragma once
 

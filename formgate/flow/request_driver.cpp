@@ -5,6 +5,7 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
+#include "formgate/base/request_end.h"
 #include "formgate/flow/captcha_check.h"
 #include "formgate/flow/honeypot_check.h"
 #include "formgate/flow/json_answer.h"
@@ -19,7 +20,7 @@
 #include "formgate/flow/size_limit.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
-#include "formgate/mail/send_form_mail.h"
+#include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "platform/ascii.h"
@@ -46,8 +47,8 @@ void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::str
 }
 
 // A failure of the send step: MaxMailBytes refused the form (413), else the mail could not be sent.
-Refusal SendFailure(const std::string& message) {
-    if (message == kTooMuchDataMessage) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+Refusal SendFailure(const std::string& message, FailureKind kind) {
+    if (kind == FailureKind::kTooMuchData) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
 
@@ -103,7 +104,7 @@ int RunRequest() {
     try {
         RunSteps(request, settings, job);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage));
+        if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage, end.failureKind));
     }
     std::fflush(stdout);
     return kExitStatus;
