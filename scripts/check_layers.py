@@ -2,9 +2,9 @@
 """Fails when formgate's layers stop running one way, or when includes form a cycle.
 
 Layers, lowest first: platform/ -> formgate/base -> request -> template -> mail -> flow -> driver
-(formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS library) and
-formgate/captcha/ (the CAPTCHA verification) stand beside platform, formgate/ctl/ beside the
-driver. Inside mail the rooms run message -> smtp -> delivery, with dkim beside message; every
+(formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS library),
+formgate/captcha/ (the CAPTCHA verification) and formgate/store/ (the submission store) stand beside
+platform, formgate/ctl/ beside the driver. Inside mail the rooms run message -> smtp -> delivery, with dkim beside message; every
 mail file lies in a room. A file may include its own layer (room) and those below it. Cycles are
 looked for between headers anywhere in the sources, and between modules (a header with its .cpp)
 of the layers.
@@ -43,7 +43,7 @@ def layer_of(path):
     if parts[0] == "platform":
         return 0, "platform"
     if parts[0] == "formgate" and len(parts) > 2:
-        if parts[1] in ("tls", "captcha"):
+        if parts[1] in ("tls", "captcha", "store"):
             return 0, parts[1]
         if parts[1] == "ctl":
             return LAYERS.index("driver"), "ctl"

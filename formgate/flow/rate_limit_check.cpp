@@ -7,8 +7,11 @@
 #include "formgate/flow/client_group.h"
 #include "formgate/flow/rate_limit_table.h"
 #include "formgate/flow/refusal.h"
+#include "formgate/flow/run_store.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/configured_store.h"
 #include "formgate/request/settings.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -18,9 +21,27 @@ std::string StatePath(const Settings& settings) {
     return directory + kRateStateFileName;
 }
 
+bool CountsInStore(const MailJob& job, const Settings& settings) {
+    if (!platform::EqualsIgnoreCase(settings.rateLimitState, "store")) return false;
+    if (StoreConfigured(settings)) return true;
+    WriteLog(job, kLogFailure, "RateLimitState=store needs a Store; the state file counts.\n");
+    return false;
+}
+
+// The group as the store knows it: its 16 bytes in hexadecimal.
+std::string ClientKey(const ClientGroup& group) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string key;
+    for (std::uint8_t byte : group) {
+        key += kDigits[byte >> 4];
+        key += kDigits[byte & 0xF];
+    }
+    return key;
+}
+
 }  // namespace
 
-void EnforceRateLimit(const CgiRequest& request, const MailJob& job, const Settings& settings) {
+void EnforceRateLimit(const CgiRequest& request, const MailJob& job, const Settings& settings, RunStore& store) {
     if (settings.rateLimit.empty()) return;
     const std::optional<RateLimit> limit = ParseRateLimit(settings.rateLimit);
     if (!limit) {
@@ -28,9 +49,19 @@ void EnforceRateLimit(const CgiRequest& request, const MailJob& job, const Setti
                  settings.rateLimit.c_str(), kMaxRateCount);
         return;
     }
+    const ClientGroup group = ClientGroupOf(request.GetEnvValue("REMOTE_ADDR"));
     std::string error;
-    const std::optional<RateDecision> decision = AdmitSubmission(
-        StatePath(settings), ClientGroupOf(request.GetEnvValue("REMOTE_ADDR")), *limit, std::time(nullptr), error);
+    std::optional<RateDecision> decision;
+    if (CountsInStore(job, settings)) {
+        try {
+            RateVerdict verdict = store.Get().Admit(ClientKey(group), limit->count, limit->seconds, std::time(nullptr));
+            decision = RateDecision{verdict.accepted, verdict.retryAfterSeconds};
+        } catch (const StoreError& failure) {
+            store.Refuse(failure);
+        }
+    } else {
+        decision = AdmitSubmission(StatePath(settings), group, *limit, std::time(nullptr), error);
+    }
     if (!decision) {
         WriteLog(job, kLogFailure, "Rate limit state: %s\n", error.c_str());
         Refuse(request, job, {.status = kStatusServiceUnavailable, .error = "unavailable", .message = kRateStateFailedMessage,

@@ -17,10 +17,12 @@
 #include "formgate/flow/refusal.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
+#include "formgate/flow/run_store.h"
 #include "formgate/flow/size_limit.h"
+#include "formgate/flow/store_receipt.h"
+#include "formgate/flow/submission_keeping.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
-#include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "platform/ascii.h"
@@ -63,8 +65,10 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     ReadUploadedForm(request, job, settings, stdin);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
-    CompleteFormValues(iniPath, job, request, settings,
-                       honeypotField.empty() ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
+    const ReceiptUse receiptUse = honeypotField.empty() ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly;
+    CompleteFormValues(iniPath, job, request, settings, receiptUse);
+    RunStore store(request, job, settings);
+    TakeStoreReceipt(iniPath, request, job, settings, store, receiptUse);
 
     if (!CheckReferrer(request, settings)) {
         Refuse(request, job, {.status = kStatusForbidden, .error = "referrer", .message = kReferrerRefusedMessage});
@@ -79,7 +83,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
         WriteLog(job, kLogProgress, "Honeypot field %s filled: answered as sent, no mail sent.\n",
                  honeypotField.c_str());
     } else {
-        EnforceRateLimit(request, job, settings);
+        EnforceRateLimit(request, job, settings, store);
         EnforceCaptcha(request, job, settings);
         if (!CheckRecipients(request, settings)) {
             Refuse(request, job, {.status = kStatusForbidden, .error = "recipient", .message = kRecipientRefusedMessage});
@@ -90,7 +94,9 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     }
     if (honeypotField.empty()) {
         EnforceRequiredFields(request, job);
-        SendFormMail(request, settings, job);
+        SendAndKeep(request, settings, job, store);
+    } else {
+        KeepSpam(request, settings, job, store);
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);
 }

@@ -57,6 +57,12 @@ struct Settings {
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
     std::string uploadTypes;        // allowed file name extensions; empty: any
+    std::string store;              // sqlite:PATH or postgresql:CONNINFO; empty: nothing kept
+    std::string storePasswordFile;
+    std::string storeSpam = "off";  // on: honeypot hits are kept too, marked as spam
+    int storeRetentionDays = 0;     // 0: kept until removed by hand
+    std::string receiptCounter = "file";  // store: receipt numbers from the store
+    std::string rateLimitState = "file";  // store: the rate limit's counts in the store
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -140,6 +146,16 @@ inline constexpr KnownSetting kKnownSettings[] = {
      "largest request body, refused unread; absent: 1048576 URL-encoded, MaxUploads x MaxUploadBytes + 1 MB multipart; 0: no limit",
      nullptr, &Settings::maxRequestBytes},
     {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
+    {"Store", "", "where every submission is kept: sqlite:PATH or postgresql:CONNINFO; empty: nowhere", &Settings::store},
+    {"StorePasswordFile", "", "file whose first line is the PostgreSQL store's password; refused when others may read it",
+     &Settings::storePasswordFile},
+    {"StoreSpam", "off", "on: honeypot hits are kept in the store too, marked as spam", &Settings::storeSpam},
+    {"StoreRetentionDays", "0", "days a stored submission is kept; queue run removes older ones; 0: kept", nullptr,
+     &Settings::storeRetentionDays},
+    {"ReceiptCounter", "file", "file: ReceiptNumber in this file; store: a counter in the store, shared by every web server",
+     &Settings::receiptCounter},
+    {"RateLimitState", "file", "file: the state file in StateDir; store: the counts in the store, shared by every web server",
+     &Settings::rateLimitState},
 };
 
 std::span<const KnownSetting> KnownSettings();

@@ -92,7 +92,9 @@ public:
     }
 
     void SetState(std::int64_t id, DeliveryState state) override {
-        db_->Transaction([&] { db_->Run("UPDATE submissions SET state = ? WHERE id = ?", {StateName(state), id}); });
+        db_->Transaction([&] {
+            db_->Run("UPDATE submissions SET state = ? WHERE id = ? AND state = 'pending'", {StateName(state), id});
+        });
     }
 
     std::int64_t NextReceipt(std::int64_t first) override {
@@ -174,6 +176,12 @@ public:
         if (messageId.empty()) return 0;
         return CountingWrite("UPDATE submissions SET state = ? WHERE message_id = ? RETURNING id",
                              {StateName(state), messageId});
+    }
+
+    void Renew(std::int64_t id, const std::string& messageId) override {
+        db_->Transaction([&] {
+            db_->Run("UPDATE submissions SET message_id = ?, state = 'pending' WHERE id = ?", {messageId, id});
+        });
     }
 
     std::int64_t RemoveOlderThan(std::int64_t time) override {

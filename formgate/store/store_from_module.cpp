@@ -50,6 +50,12 @@ public:
         Check(table_.setState(store_, id, static_cast<int>(state), &error_));
     }
 
+    std::int64_t SetStateByMessageId(const std::string& messageId, DeliveryState state) override {
+        std::int64_t changed = 0;
+        Check(table_.setStateByMessageId(store_, TextOf(messageId), static_cast<int>(state), &changed, &error_));
+        return changed;
+    }
+
     std::int64_t NextReceipt(std::int64_t first) override { return Receipt(first, 1); }
     std::int64_t PeekReceipt(std::int64_t first) override { return Receipt(first, 0); }
 

@@ -77,6 +77,13 @@ int SetState(StoreModuleStore* store, std::int64_t id, int state, StoreModuleErr
     return Guarded(error, [&] { StoreOf(store).SetState(id, static_cast<DeliveryState>(state)); });
 }
 
+int SetStateByMessageId(StoreModuleStore* store, StoreModuleText messageId, int state, std::int64_t* changed,
+                        StoreModuleError* error) {
+    return Guarded(error, [&] {
+        *changed = StoreOf(store).SetStateByMessageId(Text(messageId), static_cast<DeliveryState>(state));
+    });
+}
+
 int Receipt(StoreModuleStore* store, std::int64_t first, int advance, std::int64_t* number, StoreModuleError* error) {
     return Guarded(error, [&] {
         *number = advance != 0 ? StoreOf(store).NextReceipt(first) : StoreOf(store).PeekReceipt(first);
@@ -92,7 +99,7 @@ int Admit(StoreModuleStore* store, StoreModuleText client, int count, int second
     });
 }
 
-constexpr StoreModuleTable kTable{Open, Close, Add, SetState, Receipt, Admit};
+constexpr StoreModuleTable kTable{Open, Close, Add, SetState, SetStateByMessageId, Receipt, Admit};
 
 }  // namespace
 

@@ -51,6 +51,8 @@ struct StoreModuleTable {
     int (*add)(StoreModuleStore* store, const StoreModuleSubmission* submission, std::int64_t* id,
                StoreModuleError* error);
     int (*setState)(StoreModuleStore* store, std::int64_t id, int state, StoreModuleError* error);
+    int (*setStateByMessageId)(StoreModuleStore* store, StoreModuleText messageId, int state, std::int64_t* changed,
+                               StoreModuleError* error);
     int (*receipt)(StoreModuleStore* store, std::int64_t first, int advance, std::int64_t* number,
                    StoreModuleError* error);
     int (*admit)(StoreModuleStore* store, StoreModuleText client, int count, int seconds, std::int64_t now,

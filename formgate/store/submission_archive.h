@@ -41,8 +41,8 @@ public:
     // The bytes of the submission's file of that name, in pieces; false when it has none.
     virtual bool FileContent(std::int64_t id, const std::string& name,
                              const std::function<void(std::string_view)>& write) = 0;
-    // Sets the state of every submission whose mail has that Message-ID; how many there were.
-    virtual std::int64_t SetStateByMessageId(const std::string& messageId, DeliveryState state) = 0;
+    // Gives a stored submission a new mail (formgatectl submissions resend): its Message-ID, pending.
+    virtual void Renew(std::int64_t id, const std::string& messageId) = 0;
     // Removes every submission received before `time`; how many.
     virtual std::int64_t RemoveOlderThan(std::int64_t time) = 0;
     // Removes every submission whose EMAIL is that address (any letter case); how many.

@@ -33,7 +33,10 @@ public:
 
     // Adds the submission with its fields and files in one transaction; its id.
     virtual std::int64_t Add(const Submission& submission) = 0;
+    // Notes where the mail of a pending submission went; a state the queue set meanwhile stays.
     virtual void SetState(std::int64_t id, DeliveryState state) = 0;
+    // Sets the state of every submission whose mail has that Message-ID; how many there were.
+    virtual std::int64_t SetStateByMessageId(const std::string& messageId, DeliveryState state) = 0;
     // The receipt number to hand out, advancing the counter; a counter not yet used starts at `first`.
     virtual std::int64_t NextReceipt(std::int64_t first) = 0;
     // The number NextReceipt would hand out, without advancing.

@@ -151,11 +151,15 @@ TEST_P(ArchiveTest, StatesFollowTheMail) {
     const std::int64_t a = archive_->Add(Sample(1, "a@x.org", "m"));
     const std::int64_t b = archive_->Add(Sample(2, "b@x.org", "m"));
     archive_->SetState(a, DeliveryState::kSent);
+    archive_->SetState(a, DeliveryState::kSpooled);  // only a pending one takes the send's word
     EXPECT_EQ(archive_->SetStateByMessageId("<2@example.org>", DeliveryState::kFailed), 1);
     EXPECT_EQ(archive_->SetStateByMessageId("<none@example.org>", DeliveryState::kFailed), 0);
     EXPECT_EQ(archive_->SetStateByMessageId("", DeliveryState::kFailed), 0);
     EXPECT_EQ(archive_->Find(a)->state, DeliveryState::kSent);
     EXPECT_EQ(archive_->Find(b)->state, DeliveryState::kFailed);
+    archive_->Renew(b, "<resent@example.org>");
+    EXPECT_EQ(archive_->Find(b)->state, DeliveryState::kPending);
+    EXPECT_EQ(archive_->SetStateByMessageId("<resent@example.org>", DeliveryState::kSent), 1);
 }
 
 TEST_P(ArchiveTest, RemovalTakesEverythingOfASubmission) {

@@ -18,24 +18,39 @@ constexpr std::array<std::string_view, 11> kListedOutDirectives = {
     "REDIRECT",  "SORTORDER", "REQUIRED", "FULLHEAD",    "BGCOLOR",
 };
 
-bool IsListedOutDirective(std::string_view name) {
-    for (std::string_view directive : kListedOutDirectives) {
-        if (platform::EqualsIgnoreCase(name, directive)) {
-            return true;
-        }
+// Every directive: the layout ones and those that steer the send, the pages and the checks.
+constexpr std::array<std::string_view, 18> kDirectives = {
+    "TEXTCOLOR",    "RECIPIENT", "BGIMAGE",         "LINKBACKTEXT", "LINKBACK",     "SUBJECT",
+    "REDIRECT",     "SORTORDER", "REQUIRED",        "FULLHEAD",     "BGCOLOR",      "REDIR_MISSING",
+    "TEMPLATE_WEB", "PGP_TARGET", "DISABLE_MAIL", "DEBUG_VARIABLES", "DEFAULTEMAIL", "FORM",
+};
+
+template <std::size_t N>
+bool IsAmong(std::string_view name, const std::array<std::string_view, N>& names) {
+    for (std::string_view listed : names) {
+        if (platform::EqualsIgnoreCase(name, listed)) return true;
     }
     return false;
 }
 
+bool IsListedOutDirective(std::string_view name) { return IsAmong(name, kListedOutDirectives); }
+
 }  // namespace
 
+bool IsFormDirective(std::string_view name) { return IsAmong(name, kDirectives); }
+
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
-    auto writeLine = [&](std::string_view name, std::string_view value) {
+    ForEachListedField(request, [&](std::string_view name, std::string_view value) {
         const bool html = escaping == FieldEscaping::kHtml;
         const std::string shownName = html ? EscapeHtml(name) : std::string(name);
         const std::string shownValue = html ? EscapeHtml(value) : std::string(value);
         std::fprintf(output, lineFormat, shownName.c_str(), shownValue.c_str());
-    };
+    });
+    return 1;
+}
+
+void ForEachListedField(const CgiRequest& request,
+                        const std::function<void(std::string_view name, std::string_view value)>& writeLine) {
     if (request.HasFormValue("SORTORDER")) {
         const std::string order = request.GetFormValue("SORTORDER");
         // A name listed again is not listed again: repeating one large field would otherwise
@@ -44,12 +59,11 @@ int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lin
         for (std::string_view name : SplitItems(order, kListSeparators)) {
             if (listed.insert(platform::AsciiUpper(name)).second) writeLine(name, request.GetFormValue(name));
         }
-        return 1;
+        return;
     }
     request.ForEachFormValue([&](std::string_view name, std::string_view value) {
         if (!IsListedOutDirective(name)) {
             writeLine(name, value);
         }
     });
-    return 1;
 }

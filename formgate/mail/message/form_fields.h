@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 class CgiRequest;
 
@@ -17,4 +19,12 @@ enum class FieldEscaping { kNone, kHtml };
 // for listings inside an HTML page; the mail body stays unescaped. Always 1.
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat,
                    FieldEscaping escaping = FieldEscaping::kNone);
+
+// Calls `visit` with the name and value of every listed field, in the listing's order.
+void ForEachListedField(const CgiRequest& request,
+                        const std::function<void(std::string_view name, std::string_view value)>& visit);
+
+// Whether a field of this name (any letter case) is a directive that steers formgate (RECIPIENT,
+// SUBJECT, REDIRECT, ...) rather than the visitor's data.
+bool IsFormDirective(std::string_view name);
 

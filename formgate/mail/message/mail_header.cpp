@@ -57,9 +57,13 @@ std::string ComposeMailHeader(const CgiRequest& request, std::string_view sender
            "\n";
 }
 
-std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now) {
-    std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " +
-                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::LocalHostName())) + "\n";
+std::string FormMessageId(const Settings& settings) {
+    return MakeMessageId(MessageIdDomain(settings.mailFrom, platform::LocalHostName()));
+}
+
+std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now,
+                                 std::string_view messageId) {
+    std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " + std::string(messageId) + "\n";
     std::string lines = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
     if (settings.mailFrom.empty()) return header + lines;
     std::string visitorName = settings.mailFromName.empty() ? std::string() : request.GetFormValue(settings.mailFromName);

@@ -24,10 +24,14 @@ inline constexpr std::string_view kAddressSeparators = "\r\n ,;^";
 std::string ComposeMailHeader(const CgiRequest& request, std::string_view senderName,
                               std::string_view recipientName, std::string_view subjectName);
 
-// The header text of a form's message: "Date:" and "Message-ID:" (made here, once per message),
-// then ComposeMailHeader's lines for EMAIL, RECIPIENT and SUBJECT, whose From line gives way to
-// the site's sender lines when MailFrom is set.
-std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now);
+// The header text of a form's message: "Date:" and "Message-ID:" (made once per message, by
+// FormMessageId), then ComposeMailHeader's lines for EMAIL, RECIPIENT and SUBJECT, whose From
+// line gives way to the site's sender lines when MailFrom is set.
+std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now,
+                                 std::string_view messageId);
+
+// A new Message-ID for a form's message, in the domain of the site's sender or the host.
+std::string FormMessageId(const Settings& settings);
 
 inline constexpr std::string_view kRecipientLinePrefix = "To: ";
 
