@@ -154,7 +154,18 @@ public:
                ", 'LATIN1')), lower(convert_from(?, 'LATIN1'))) > 0";
     }
 
-    void LockSchema() override { Run("SELECT pg_advisory_xact_lock(?)", {kSchemaLockKey}); }
+    // The lock is the session's and taken before the transaction begins: a transaction that began
+    // before another made the tables would still see them as missing.
+    void SchemaTransaction(const std::function<void()>& body) override {
+        Run("SELECT pg_advisory_lock(?)", {kSchemaLockKey});
+        try {
+            Transaction(body);
+        } catch (...) {
+            Unlock();
+            throw;
+        }
+        Unlock();
+    }
 
     void LockRateClient(std::string_view client) override {
         Run("SELECT pg_advisory_xact_lock(hashtextextended(?, 1))", {client});
@@ -196,6 +207,10 @@ private:
         }
         throw StoreError("the PostgreSQL store failed: " + Trimmed(PQresultErrorMessage(result.get())) + " (in: " +
                          sql.substr(0, 60) + ")");
+    }
+
+    void Unlock() {
+        if (PQstatus(connection_) == CONNECTION_OK) Run("SELECT pg_advisory_unlock(?)", {kSchemaLockKey});
     }
 
     void Rollback() {

@@ -52,8 +52,7 @@ public:
         int version = Version();
         if (version == kStoreSchemaVersion) return;
         if (std::string refusal = SchemaRefusal(version, opening); !refusal.empty()) throw StoreError(refusal);
-        db_->Transaction([&] {
-            db_->LockSchema();
+        db_->SchemaTransaction([&] {
             int found = Version();  // another run may have made it meanwhile
             if (std::string refusal = SchemaRefusal(found, opening); !refusal.empty()) throw StoreError(refusal);
             for (int step = found + 1; step <= kStoreSchemaVersion; ++step) {

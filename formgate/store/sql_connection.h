@@ -51,8 +51,9 @@ public:
     virtual std::string_view SchemaTableCountSql() const = 0;
     // A condition that `column` holds the one parameter's text, ASCII letters in any case.
     virtual std::string ContainsSql(std::string_view column) const = 0;
-    // Inside a transaction: waits until no other transaction works on the schema.
-    virtual void LockSchema() = 0;
+    // Transaction() for a change of the schema: no two run at once, and each sees what the one
+    // before it made.
+    virtual void SchemaTransaction(const std::function<void()>& body) = 0;
     // Inside a transaction: waits until no other transaction counts for this rate limit client.
     virtual void LockRateClient(std::string_view client) = 0;
 };

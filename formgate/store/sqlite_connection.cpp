@@ -105,9 +105,9 @@ public:
         return "instr(lower(" + std::string(column) + "), lower(?)) > 0";
     }
 
-    // BEGIN IMMEDIATE has taken the one write lock already.
-    void LockSchema() override {}
-    void LockRateClient(std::string_view) override {}
+    // BEGIN IMMEDIATE takes the one write lock, and each transaction reads what the last one wrote.
+    void SchemaTransaction(const std::function<void()>& body) override { Transaction(body); }
+    void LockRateClient(std::string_view) override {}  // BEGIN IMMEDIATE has the one write lock
 
 private:
     static void Bind(sqlite3_stmt* statement, int index, const SqlParam& param) {
