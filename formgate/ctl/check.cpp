@@ -13,6 +13,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/store_report.h"
 #include "formgate/mail/smtp/esmtp_opening.h"
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/mail/delivery/send_with_worker.h"
@@ -24,6 +25,7 @@
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"
+#include "formgate/store/store_target.h"
 #include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/profile.h"
@@ -99,7 +101,10 @@ void ReportSettings(const std::string& iniPath) {
             return platform::EqualsIgnoreCase(entry.key, known.name);
         });
         if (given != entries.end()) {
-            std::printf("  %-18s = %s\n", std::string(known.name).c_str(), given->value.c_str());
+            // The Store may name a password in its connection string; it is never shown.
+            const bool store = platform::EqualsIgnoreCase(known.name, "Store");
+            std::printf("  %-18s = %s\n", std::string(known.name).c_str(),
+                        (store ? ShownStoreSetting(given->value) : given->value).c_str());
         } else {
             std::printf("  %-18s = %s (not set: the default)\n", std::string(known.name).c_str(),
                         std::string(known.fallback).c_str());
@@ -320,7 +325,8 @@ int RunCheck(const std::vector<std::string>& arguments) {
 
     ReportSettings(iniPath);
     bool filesOk = ReportFiles(iniPath, job, settings);
+    bool storeOk = ReportStore(settings);
     bool mailOk = ReportMailPath(job, options.sendTo);
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");
-    return filesOk && mailOk ? 0 : 1;
+    return filesOk && storeOk && mailOk ? 0 : 1;
 }

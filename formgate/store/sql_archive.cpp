@@ -49,11 +49,11 @@ public:
     explicit SqlArchive(std::unique_ptr<SqlConnection> connection) : db_(std::move(connection)) {}
 
     void Prepare(StoreOpening opening) {
-        int version = Version();
+        int version = openedAt_ = Version();
         if (version == kStoreSchemaVersion) return;
         if (std::string refusal = SchemaRefusal(version, opening); !refusal.empty()) throw StoreError(refusal);
         db_->SchemaTransaction([&] {
-            int found = Version();  // another run may have made it meanwhile
+            int found = openedAt_ = Version();  // another run may have made it meanwhile
             if (std::string refusal = SchemaRefusal(found, opening); !refusal.empty()) throw StoreError(refusal);
             for (int step = found + 1; step <= kStoreSchemaVersion; ++step) {
                 for (std::string_view statement : SchemaStep(step)) db_->Run(db_->SchemaSql(statement));
@@ -197,6 +197,8 @@ public:
         db_->Transaction([&] { db_->Run("DELETE FROM rate_counts WHERE counted_at < ?", {time}); });
     }
 
+    int OpenedAtVersion() const override { return openedAt_; }
+
     SchemaState Schema() override {
         SchemaState state{Version(), 0};
         if (state.version > 0) {
@@ -289,6 +291,7 @@ private:
     }
 
     std::unique_ptr<SqlConnection> db_;
+    int openedAt_ = 0;
 };
 
 }  // namespace

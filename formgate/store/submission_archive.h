@@ -50,6 +50,8 @@ public:
     // Forgets the rate limit's counts older than `time`.
     virtual void ForgetRateCountsBefore(std::int64_t time) = 0;
     virtual SchemaState Schema() = 0;
+    // The schema's version when the archive was opened, before any migration (0: none yet).
+    virtual int OpenedAtVersion() const = 0;
 };
 
 // The archive the target names, opened as `opening` says (submission_store.h).
