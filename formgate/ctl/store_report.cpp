@@ -43,6 +43,10 @@ bool ReportStore(const Settings& settings) {
     try {
         const StoreTarget target = ConfiguredStoreTarget(settings);
         if (ReportUnmadeFile(target)) return true;
+        if (std::string owner = ForeignStoreOwner(target); !owner.empty()) {
+            std::printf("  %-18s belongs to %s: run formgatectl check as that user to see it\n", "file", owner.c_str());
+            return true;
+        }
         std::unique_ptr<SubmissionArchive> archive = OpenConfiguredArchive(settings, StoreOpening::kExisting);
         const SchemaState schema = archive->Schema();
         std::printf("  %-18s yes\n", "reachable");

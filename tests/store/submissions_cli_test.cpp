@@ -4,6 +4,7 @@
 // the JSON by Python's json module; a file written out is compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,25 @@ TEST(StoreCli, MigrateBringsAnOlderStoreForwardAndLeavesANewerOne) {
     fgtest::ProgramResult newer = CtlWith(store.IniLines(), {"store", "migrate"});
     EXPECT_EQ(newer.exitStatus, 1);
     EXPECT_NE(newer.errors.find("version 3, newer than version 2"), std::string::npos) << newer.errors;
+}
+
+TEST(StoreCli, RootLeavesTheWebServersStoreAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root is refused";
+    StoreUnderTest store(StoreKind::kSqlite);
+    store.Open().reset();
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown(store.Target().location.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"submissions", "list"}, {"submissions", "purge", "--older-than", "1"}, {"store", "migrate"}}) {
+        fgtest::ProgramResult result = CtlWith(store.IniLines(), command);
+        EXPECT_EQ(result.exitStatus, 1) << command[0];
+        EXPECT_NE(result.errors.find("belongs to nobody, and root does not work on its files: run this as that user"),
+                  std::string::npos)
+            << result.errors;
+    }
+    EXPECT_NE(CtlWith(store.IniLines(), {"check"}).output.find("belongs to nobody: run formgatectl check as that user"),
+              std::string::npos);
 }
 
 TEST(StoreCli, CheckNeverShowsTheStoresPassword) {
