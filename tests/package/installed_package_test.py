@@ -6,6 +6,8 @@ As root the web server runs formgate as www-data, as Debian's servers do, so the
 that postinst sets are what is tested. The installed sample contact form is sent and answered from
 the installed template; two forms with RECEIPT_NUMBER advance the counter in etc/formgate/QUILPT.ini
 through the link etc/QUILPT.ini, in a directory that www-data cannot write, and leave the link a link.
+Every submission lands in the installed store (var/lib/formgate), which formgatectl lists and
+exports as www-data.
 The real /etc cannot be the scratch root's, so lighttpd hands formgate a PATH with the scratch etc/,
 the last place the settings search looks.
 Usage: installed_package_test.py PACKAGE_DIR WORK_DIR
@@ -53,7 +55,7 @@ def set_keys(ini: Path, root: Path, keys: dict) -> None:
     """The installed settings with their absolute paths moved into the root and `keys` set."""
     lines = []
     for line in ini.read_text().splitlines():
-        line = re.sub(r"^(\w+=)/", lambda m: f"{m.group(1)}{root}/", line)
+        line = re.sub(r"^(\w+=(?:sqlite:)?)/", lambda m: f"{m.group(1)}{root}/", line)
         name = line.split("=", 1)[0]
         if name in keys:
             line = f"{name}={keys.pop(name)}"
@@ -146,6 +148,18 @@ def main() -> int:
         log = root / "var/log/formgate/formgate.log"
         check(log.exists() and (not AS_ROOT or owner(log) == WEB_USER), "formgate logs into var/log/formgate")
         check(not any((root / "var/spool/formgate/tmp").iterdir()), "no temporary file is left")
+
+        store = root / "var/lib/formgate/submissions.sqlite"
+        check(store.exists() and (not AS_ROOT or owner(store) == WEB_USER) and store.stat().st_mode & 0o077 == 0,
+              "the submissions are kept in var/lib/formgate, for www-data alone")
+        as_web_user = ["runuser", "-u", WEB_USER, "--"] if AS_ROOT else []
+        ctl = as_web_user + [str(root / "usr/sbin/formgatectl"), "submissions", "--ini", str(ini)]
+        listed = subprocess.run(ctl + ["list"], capture_output=True, text=True, timeout=60)
+        check(listed.returncode == 0 and "3 submissions" in listed.stdout, "formgatectl lists the three submissions")
+        exported = subprocess.run(ctl + ["export", "--format", "csv", "--fields", "id,name"], capture_output=True,
+                                  text=True, timeout=60)
+        check(exported.returncode == 0 and exported.stdout.splitlines()[0] == "id,name"
+              and fields["name"] in exported.stdout, "and exports them as CSV")
     finally:
         stop_process(web)
         stop_process(mail)
