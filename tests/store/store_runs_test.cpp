@@ -72,6 +72,18 @@ TEST(StoreRuns, AMailedFormIsKeptWithItsMailsMessageId) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+TEST(StoreRuns, ASqliteStoreOpensItsModuleAndNotPostgresqls) {
+    RealSmtpServer server;
+    StoreUnderTest store(StoreKind::kSqlite);
+    FormSite site(server.Port(), "", "", store.IniLines());
+    fgtest::ProgramResult result = site.Post(kContact, {"LD_DEBUG=files"});
+    ASSERT_EQ(server.MessageCount(), 1) << result.output << site.Log();
+    EXPECT_NE(result.errors.find("formgate_store_sqlite_module.so"), std::string::npos);
+    EXPECT_NE(result.errors.find("file=libsqlite3.so"), std::string::npos);
+    EXPECT_EQ(result.errors.find("file=libpq"), std::string::npos);
+    EXPECT_EQ(result.errors.find("formgate_store_postgresql_module"), std::string::npos);
+}
+
 TEST(StoreRuns, AnUploadIsKeptByteForByte) {
     RealSmtpServer server;
     StoreUnderTest store(StoreKind::kSqlite);
