@@ -253,15 +253,16 @@ private:
             std::int64_t id = row.Int(0);
             if (!current || current->id != id) {
                 finish();
-                current = Submission{.id = id,
-                                     .time = row.Int(1),
-                                     .receipt = row.Text(2),
-                                     .form = row.Text(3),
-                                     .referrer = row.Text(4),
-                                     .clientAddress = row.Text(5),
-                                     .email = row.Text(6),
-                                     .messageId = row.Text(7),
-                                     .state = StateOf(row.Text(8))};
+                current.emplace();
+                current->id = id;
+                current->time = row.Int(1);
+                current->receipt = row.Text(2);
+                current->form = row.Text(3);
+                current->referrer = row.Text(4);
+                current->clientAddress = row.Text(5);
+                current->email = row.Text(6);
+                current->messageId = row.Text(7);
+                current->state = StateOf(row.Text(8));
                 fileCount = row.Int(9);
             }
             if (row.Int(kFirstFieldColumn + 3) != 0) {

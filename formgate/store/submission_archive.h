@@ -14,15 +14,16 @@
 
 #include "formgate/store/submission_store.h"
 
-// Which submissions a listing or an export takes; every part left empty takes all.
+// Which submissions a listing or an export takes; every part left empty takes all. Built with
+// designated initializers; what is left out keeps the value given here.
 struct SubmissionFilter {
-    std::optional<std::int64_t> since;  // received at or after (seconds, UTC)
-    std::optional<std::int64_t> until;  // received before
-    std::string form;                   // this form's name exactly
-    std::optional<DeliveryState> state;
-    std::string search;                 // a field value holds this text (ASCII letters in any case)
-    std::optional<std::int64_t> limit;  // at most this many
-    bool newestFirst = false;           // else oldest first
+    std::optional<std::int64_t> since = {};  // received at or after (seconds, UTC)
+    std::optional<std::int64_t> until = {};  // received before
+    std::string form = {};                   // this form's name exactly
+    std::optional<DeliveryState> state = {};
+    std::string search = {};                 // a field value holds this text (ASCII letters in any case)
+    std::optional<std::int64_t> limit = {};  // at most this many
+    bool newestFirst = false;                // else oldest first
 };
 
 // Where the schema of a database stands.
