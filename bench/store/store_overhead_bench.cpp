@@ -3,9 +3,12 @@
 // store (WAL, synchronous=FULL: every submission synced to the disk) and with a PostgreSQL store
 // on loopback (a server of the benchmark's own, started like the tests' one, password login over
 // TCP), the three alternating so that each sees the same machine load. Prints the medians, the
-// differences against the run without Store, and their ratios.
+// differences against the run without Store, and their ratios; and the mean CPU time (user and
+// system) of the process, which a machine shared with other work blurs less than wall time.
 //
 // store_overhead_bench [runs]   (default 300 runs of each)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,12 +37,19 @@ struct Site {
     const char* name;
     fgtest::TempDir dir;
     std::vector<double> micros;
+    double cpuMicros = 0;  // summed over the timed runs
 };
 
 void Configure(Site& site, int smtpPort, const std::string& store) {
     fgtest::WriteFile(site.dir / "QUILPT.ini", "[Quillpost]\nLOGFILE=NUL\nSMTP=127.0.0.1:" + std::to_string(smtpPort) +
                                                    "\nTEMP=" + site.dir.Path() + "\nAllowedRecipients=@example.test\n" +
                                                    store);
+}
+
+double ChildrenCpuMicros() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
 }
 
 double TimedRun(const Site& site) {
@@ -78,14 +88,21 @@ int main(int argc, char** argv) {
               "Store=postgresql:" + postgresql.Connection() + "\nStorePasswordFile=" + postgresql.PasswordFile() + "\n");
     for (Site& site : sites) TimedRun(site);  // the stores made, the caches warm
     for (int i = 0; i < runs; ++i) {
-        for (Site& site : sites) site.micros.push_back(TimedRun(site));
+        for (Site& site : sites) {
+            const double cpu = ChildrenCpuMicros();
+            site.micros.push_back(TimedRun(site));
+            site.cpuMicros += ChildrenCpuMicros() - cpu;
+        }
     }
     const double base = Median(sites[0].micros);
-    std::printf("%d submissions each, formgate mailing to a local accept-all SMTP server (medians of wall time)\n", runs);
+    const double baseCpu = sites[0].cpuMicros / runs;
+    std::printf("%d submissions each, formgate mailing to a local accept-all SMTP server\n", runs);
+    std::printf("  %-30s %26s   %s\n", "", "wall (median)", "CPU of formgate (mean)");
     for (const Site& site : sites) {
         const double median = Median(site.micros);
-        std::printf("  %-30s %8.3f ms   %+7.3f ms   x%.2f\n", site.name, median / 1000, (median - base) / 1000,
-                    median / base);
+        const double cpu = site.cpuMicros / runs;
+        std::printf("  %-30s %8.3f ms %+7.3f ms x%.2f   %7.3f ms %+7.3f ms\n", site.name, median / 1000,
+                    (median - base) / 1000, median / base, cpu / 1000, (cpu - baseCpu) / 1000);
     }
     return 0;
 }

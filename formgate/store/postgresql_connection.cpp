@@ -109,13 +109,14 @@ public:
         }
     }
 
-    void Transaction(const std::function<void()>& body) override {
+    void RunTransaction(const std::function<void()>& body, Durability durability) override {
         const auto deadline = std::chrono::steady_clock::now() + kRetryLimit;
         std::minstd_rand pause(static_cast<unsigned>(getpid()));
         for (;;) {
             try {
                 Run("BEGIN", {}, {});
                 inTransaction_ = true;
+                if (durability == Durability::kRelaxed) Run("SET LOCAL synchronous_commit = off", {}, {});
                 body();
                 Run("COMMIT", {}, {});
                 inTransaction_ = false;

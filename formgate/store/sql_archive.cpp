@@ -72,13 +72,8 @@ public:
                       submission.clientAddress, email, submission.messageId, StateName(submission.state),
                       static_cast<std::int64_t>(submission.files.size())},
                      [&](const SqlRow& row) { id = row.Int(0); });
+            InsertFields(id, submission.fields);
             std::int64_t position = 0;
-            for (const StoredField& field : submission.fields) {
-                db_->Run("INSERT INTO submission_fields (submission_id, position, name, value, directive) "
-                         "VALUES (?, ?, ?, ?, ?)",
-                         {id, position++, field.name, field.value, std::int64_t{field.directive ? 1 : 0}});
-            }
-            position = 0;
             for (const StoredFile& file : submission.files) {
                 KeptFile kept = ReadKeptFile(file.contentPath);
                 db_->Run("INSERT INTO submission_files (submission_id, position, field, name, type, size, sha256, "
@@ -91,9 +86,11 @@ public:
     }
 
     void SetState(std::int64_t id, DeliveryState state) override {
-        db_->Transaction([&] {
-            db_->Run("UPDATE submissions SET state = ? WHERE id = ? AND state = 'pending'", {StateName(state), id});
-        });
+        db_->Transaction(
+            [&] {
+                db_->Run("UPDATE submissions SET state = ? WHERE id = ? AND state = 'pending'", {StateName(state), id});
+            },
+            Durability::kRelaxed);
     }
 
     std::int64_t NextReceipt(std::int64_t first) override {
@@ -208,6 +205,23 @@ public:
     }
 
 private:
+    // The fields, many to a statement: a round trip to the server costs more than a row.
+    void InsertFields(std::int64_t id, const std::vector<StoredField>& fields) {
+        constexpr std::size_t kRowsPerStatement = 100;
+        for (std::size_t first = 0; first < fields.size(); first += kRowsPerStatement) {
+            const std::size_t rows = std::min(kRowsPerStatement, fields.size() - first);
+            std::string sql = "INSERT INTO submission_fields (submission_id, position, name, value, directive) VALUES ";
+            std::vector<SqlParam> params;
+            for (std::size_t i = first; i < first + rows; ++i) {
+                sql += i == first ? "(?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?)";
+                params.insert(params.end(), {id, static_cast<std::int64_t>(i), std::string_view(fields[i].name),
+                                             std::string_view(fields[i].value),
+                                             std::int64_t{fields[i].directive ? 1 : 0}});
+            }
+            db_->Run(sql, params, {});
+        }
+    }
+
     int Version() {
         std::int64_t tables = 0;
         db_->Run(db_->SchemaTableCountSql(), {}, [&](const SqlRow& row) { tables = row.Int(0); });

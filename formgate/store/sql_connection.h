@@ -20,6 +20,11 @@ struct SqlBlob {
 
 using SqlParam = std::variant<std::int64_t, std::string_view, SqlBlob>;
 
+// kSynced: the commit is on the disk when Transaction returns. kRelaxed: it may reach the disk a
+// moment later (a crash of the machine just then may lose it), for notes that a lost one costs
+// little, such as where a kept submission's mail went.
+enum class Durability { kSynced, kRelaxed };
+
 class SqlRow {
 public:
     virtual ~SqlRow() = default;
@@ -43,7 +48,9 @@ public:
     virtual void Stream(std::string_view sql, std::span<const SqlParam> params, const RowVisitor& row) = 0;
     // Runs `body` inside a transaction that holds the right to write from its start; a busy
     // database or a lost race rolls back and runs it again, up to a time limit.
-    virtual void Transaction(const std::function<void()>& body) = 0;
+    void Transaction(const std::function<void()>& body, Durability durability = Durability::kSynced) {
+        RunTransaction(body, durability);
+    }
 
     // The schema's DDL with its type words ({ID}, {TEXT}, {BYTES}, {BLOB}, {INT}) in this engine's spelling.
     virtual std::string SchemaSql(std::string_view generic) const = 0;
@@ -56,4 +63,7 @@ public:
     virtual void SchemaTransaction(const std::function<void()>& body) = 0;
     // Inside a transaction: waits until no other transaction counts for this rate limit client.
     virtual void LockRateClient(std::string_view client) = 0;
+
+protected:
+    virtual void RunTransaction(const std::function<void()>& body, Durability durability) = 0;
 };

@@ -73,17 +73,25 @@ public:
         Run(sql, params, row);
     }
 
-    void Transaction(const std::function<void()>& body) override {
-        Retried([&] {
-            Run("BEGIN IMMEDIATE", {}, {});
-            try {
-                body();
-                Run("COMMIT", {}, {});
-            } catch (...) {
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
-        });
+    void RunTransaction(const std::function<void()>& body, Durability durability) override {
+        // In WAL mode a NORMAL commit is not synced; the next FULL one syncs it with its own.
+        if (durability == Durability::kRelaxed) Run("PRAGMA synchronous = NORMAL", {}, {});
+        try {
+            Retried([&] {
+                Run("BEGIN IMMEDIATE", {}, {});
+                try {
+                    body();
+                    Run("COMMIT", {}, {});
+                } catch (...) {
+                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                    throw;
+                }
+            });
+        } catch (...) {
+            if (durability == Durability::kRelaxed) sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+            throw;
+        }
+        if (durability == Durability::kRelaxed) Run("PRAGMA synchronous = FULL", {}, {});
     }
 
     std::string SchemaSql(std::string_view generic) const override {
