@@ -9,13 +9,8 @@
 
 struct Settings;
 
-// Throws StoreError; also, run as root, for an SQLite store that another user (the web server's)
-// owns: root does not work on files that user can write, so the message names the user to run as.
+// Throws StoreError, also for a store root must leave alone (RefuseForeignStore).
 std::unique_ptr<SubmissionArchive> OpenConfiguredArchive(const Settings& settings, StoreOpening opening);
-
-// Run as root, the owner of an SQLite store file (or of its directory, before the file exists)
-// when that is another user; else "".
-std::string ForeignStoreOwner(const StoreTarget& target);
 
 // Removes the submissions received more than `days` days before `now`, and the rate limit's
 // counts that have left every window; how many submissions. Throws StoreError.

@@ -1,5 +1,11 @@
 #include "formgate/request/configured_store.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "formgate/request/settings.h"
 #include "formgate/store/store_error.h"
 #include "platform/secret_file.h"
@@ -36,8 +42,30 @@ std::string ConfiguredStorePassword(const Settings& settings) {
     return std::move(file.secret);
 }
 
+std::string ForeignStoreOwner(const StoreTarget& target) {
+    if (geteuid() != 0 || target.kind != StoreKind::kSqlite) return {};
+    struct stat status {};
+    if (stat(target.location.c_str(), &status) != 0) {
+        std::size_t slash = target.location.rfind('/');
+        std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : target.location.substr(0, slash);
+        if (stat(directory.c_str(), &status) != 0) return {};
+    }
+    if (status.st_uid == 0) return {};
+    const passwd* owner = getpwuid(status.st_uid);
+    return owner != nullptr ? owner->pw_name : std::to_string(status.st_uid);
+}
+
+void RefuseForeignStore(const StoreTarget& target) {
+    if (std::string owner = ForeignStoreOwner(target); !owner.empty()) {
+        throw StoreError("the store " + target.location + " belongs to " + owner +
+                         ", and root does not work on its files: run this as that user, e.g. sudo -u " + owner +
+                         " formgatectl ...");
+    }
+}
+
 std::unique_ptr<SubmissionStore> OpenConfiguredStore(const Settings& settings, StoreOpening opening) {
     const StoreTarget target = ConfiguredStoreTarget(settings);
+    RefuseForeignStore(target);
     std::string password = target.kind == StoreKind::kPostgresql ? ConfiguredStorePassword(settings) : std::string();
     std::unique_ptr<SubmissionStore> store = OpenSubmissionStore(target, password, opening);
     platform::WipeSecret(password);

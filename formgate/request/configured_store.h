@@ -20,5 +20,13 @@ StoreTarget ConfiguredStoreTarget(const Settings& settings);
 // The password of a PostgreSQL store ("" without StorePasswordFile); throws StoreError.
 std::string ConfiguredStorePassword(const Settings& settings);
 
-// The store, through OpenSubmissionStore; throws StoreError.
+// Run as root, the owner of an SQLite store file (or of its directory, before the file exists)
+// when that is another user (the web server's); else "".
+std::string ForeignStoreOwner(const StoreTarget& target);
+
+// Throws StoreError naming the user to run as when ForeignStoreOwner names one: root does not
+// work on files that another user can write.
+void RefuseForeignStore(const StoreTarget& target);
+
+// The store, through OpenSubmissionStore; throws StoreError (RefuseForeignStore included).
 std::unique_ptr<SubmissionStore> OpenConfiguredStore(const Settings& settings, StoreOpening opening);
