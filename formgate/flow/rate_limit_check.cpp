@@ -10,15 +10,24 @@
 #include "formgate/flow/run_store.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configured_store.h"
+#include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
 #include "platform/ascii.h"
 
 namespace {
 
-std::string StatePath(const Settings& settings) {
+// The form whose section sets its own RateLimit, which counts in a table of its own; null when
+// the submission counts in the site's.
+const FormSection* OwnLimitForm(const CgiRequest& request, const Settings& settings) {
+    const FormSection* form = FindFormSection(settings.forms, request.FormName());
+    return form != nullptr && form->Find("RateLimit") != nullptr ? form : nullptr;
+}
+
+std::string StatePath(const CgiRequest& request, const Settings& settings) {
     std::string directory = settings.stateDirectory.empty() ? settings.tempDirectory : settings.stateDirectory;
     if (!directory.empty() && directory.back() != '/') directory += '/';
-    return directory + kRateStateFileName;
+    const FormSection* form = OwnLimitForm(request, settings);
+    return directory + (form == nullptr ? std::string(kRateStateFileName) : RateStateFileNameOf(form->name));
 }
 
 bool CountsInStore(const MailJob& job, const Settings& settings) {
@@ -28,10 +37,12 @@ bool CountsInStore(const MailJob& job, const Settings& settings) {
     return false;
 }
 
-// The group as the store knows it: its 16 bytes in hexadecimal.
-std::string ClientKey(const ClientGroup& group) {
+// The group as the store knows it: its 16 bytes in hexadecimal, after the form's name and a slash
+// when the form counts on its own.
+std::string ClientKey(const CgiRequest& request, const Settings& settings, const ClientGroup& group) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string key;
+    const FormSection* form = OwnLimitForm(request, settings);
+    std::string key = form == nullptr ? std::string() : form->name + "/";
     for (std::uint8_t byte : group) {
         key += kDigits[byte >> 4];
         key += kDigits[byte & 0xF];
@@ -54,13 +65,13 @@ void EnforceRateLimit(const CgiRequest& request, const MailJob& job, const Setti
     std::optional<RateDecision> decision;
     if (CountsInStore(job, settings)) {
         try {
-            RateVerdict verdict = store.Get().Admit(ClientKey(group), limit->count, limit->seconds, std::time(nullptr));
+            RateVerdict verdict = store.Get().Admit(ClientKey(request, settings, group), limit->count, limit->seconds, std::time(nullptr));
             decision = RateDecision{verdict.accepted, verdict.retryAfterSeconds};
         } catch (const StoreError& failure) {
             store.Refuse(failure);
         }
     } else {
-        decision = AdmitSubmission(StatePath(settings), group, *limit, std::time(nullptr), error);
+        decision = AdmitSubmission(StatePath(request, settings), group, *limit, std::time(nullptr), error);
     }
     if (!decision) {
         WriteLog(job, kLogFailure, "Rate limit state: %s\n", error.c_str());

@@ -3,7 +3,9 @@
 // Retry-After. The state file (rate_limit_table.h) lies in StateDir, else TEMP; with
 // RateLimitState=store the counts are kept in the submission store instead, shared by every web
 // server that uses it. A state that cannot be used refuses the request (503) rather than let every
-// submission through; a RateLimit that is not N/SECONDS is logged and not applied.
+// submission through; a RateLimit that is not N/SECONDS is logged and not applied. A form whose
+// section sets RateLimit counts its submissions on their own (a state file of its own,
+// RateStateFileNameOf, or its own keys in the store).
 #pragma once
 
 class CgiRequest;

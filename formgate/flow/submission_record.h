@@ -14,5 +14,6 @@ class CgiRequest;
 Submission SubmissionOf(const CgiRequest& request, const std::string& messageId, DeliveryState state,
                         std::int64_t now);
 
-// The form's name: its FORM field, else the path of the referring page (without its query).
-std::string FormNameOf(std::string_view formField, std::string_view referrer);
+// The form's name: the [Form NAME] section its FORM chose, else the path of the referring page
+// (without its query).
+std::string FormNameOf(std::string_view formSection, std::string_view referrer);

@@ -11,10 +11,8 @@ struct UploadedFile {
     std::string fieldName;  // upper case, as the form map has it
     std::string fileName;   // UploadFileName of the name sent
     std::string path;       // the temporary file
-    std::string contentType;  // as the browser sent it, at most kMaxUploadTypeLength characters
+    std::string declaredType = {};  // the part's Content-Type as sent
 };
-
-inline constexpr std::size_t kMaxUploadTypeLength = 255;
 
 class UploadedFiles {
 public:

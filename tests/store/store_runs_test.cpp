@@ -212,6 +212,23 @@ TEST(StoreRuns, HoneypotHitsAreKeptAsSpamOnlyWhenAsked) {
     }
 }
 
+TEST(StoreRuns, AFormSectionNamesTheFormAndMayKeepNothing) {
+    RealSmtpServer server;
+    StoreUnderTest store(StoreKind::kSqlite);
+    FormSite site(server.Port(), "", "",
+                  store.IniLines() + "[Form contact]\nRECIPIENT=bob@y.org\n[Form newsletter]\nRECIPIENT=bob@y.org\nStore=\n");
+    site.Post({{"FORM", "contact"}, {"EMAIL", "ann@x.org"}, {"NAME", "Ann"}});
+    site.Post({{"FORM", "newsletter"}, {"EMAIL", "eve@x.org"}});
+    ASSERT_EQ(server.MessageCount(), 2) << site.Log();
+    std::vector<Submission> kept = All(store);
+    ASSERT_EQ(kept.size(), 1u);  // the newsletter's section keeps nothing
+    EXPECT_EQ(kept[0].form, "contact");
+    std::vector<std::string> fields;
+    for (const StoredField& field : kept[0].fields) fields.push_back(field.name + (field.directive ? "!" : ""));
+    // The section's RECIPIENT and the FORM that chose it are the owner's, not the visitor's data.
+    EXPECT_EQ(fields, (std::vector<std::string>{"EMAIL", "NAME", "FORM!", "RECIPIENT!"}));
+}
+
 TEST(StoreRuns, RefusedRequestsAreNeverKept) {
     RealSmtpServer server;
     StoreUnderTest store(StoreKind::kSqlite);

@@ -78,15 +78,18 @@ SendResult SendFormMail(const CgiRequest& request, const Settings& settings, Mai
         if (!body) AbandonSend("Could Not Open Message File (1)!", {bodyPath});
         std::fwrite(listing.data(), 1, listing.size(), body.get());
     }
+    const std::string named = request.GetFormValue("RECIPIENT");
+    const std::string resolved = ResolveAliases(named, settings.aliases);
+    if (resolved != named) WriteLog(job, kLogProgress, "RECIPIENT %s names %s.\n", named.c_str(), resolved.c_str());
     std::string header = ComposeMessageHeader(request, settings, std::time(nullptr), messageId);
     std::vector<AttachmentEntry> uploads;
-    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName});
+    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName, file.declaredType});
     return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), uploads, timing);
 }
 
-SendResult SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
-                        std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
-                        const MailTiming& timing) {
+SendResult SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath,
+                               std::string_view headerText, std::string_view pgpTarget,
+                               std::span<const AttachmentEntry> uploads, const MailTiming& timing) {
     // The key is checked before anything is sent: a message that must be signed never goes out unsigned.
     std::unique_ptr<DkimSigner> signer;
     DkimSettings dkim{settings.dkimDomain, settings.dkimSelector, settings.dkimKeyFile};

@@ -7,6 +7,7 @@
 #include "formgate/base/html_escape.h"
 #include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/ini_sections.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -19,10 +20,10 @@ constexpr std::array<std::string_view, 11> kListedOutDirectives = {
 };
 
 // Every directive: the layout ones and those that steer the send, the pages and the checks.
-constexpr std::array<std::string_view, 18> kDirectives = {
-    "TEXTCOLOR",    "RECIPIENT", "BGIMAGE",         "LINKBACKTEXT", "LINKBACK",     "SUBJECT",
-    "REDIRECT",     "SORTORDER", "REQUIRED",        "FULLHEAD",     "BGCOLOR",      "REDIR_MISSING",
-    "TEMPLATE_WEB", "PGP_TARGET", "DISABLE_MAIL", "DEBUG_VARIABLES", "DEFAULTEMAIL", "FORM",
+constexpr std::array<std::string_view, 17> kDirectives = {
+    "TEXTCOLOR",    "RECIPIENT",  "BGIMAGE",      "LINKBACKTEXT",    "LINKBACK",     "SUBJECT",
+    "REDIRECT",     "SORTORDER",  "REQUIRED",     "FULLHEAD",        "BGCOLOR",      "REDIR_MISSING",
+    "TEMPLATE_WEB", "PGP_TARGET", "DISABLE_MAIL", "DEBUG_VARIABLES", "DEFAULTEMAIL",
 };
 
 template <std::size_t N>
@@ -35,9 +36,16 @@ bool IsAmong(std::string_view name, const std::array<std::string_view, N>& names
 
 bool IsListedOutDirective(std::string_view name) { return IsAmong(name, kListedOutDirectives); }
 
+// What a form's section set, and its FORM, is the owner's and no data of the visitor's.
+bool IsOwnersField(const CgiRequest& request, std::string_view name) {
+    return request.IsOwnerFormValue(name) || (!request.FormName().empty() && platform::EqualsIgnoreCase(name, kFormField));
+}
+
 }  // namespace
 
-bool IsFormDirective(std::string_view name) { return IsAmong(name, kDirectives); }
+bool IsSteeringField(const CgiRequest& request, std::string_view name) {
+    return IsAmong(name, kDirectives) || IsOwnersField(request, name);
+}
 
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
     ForEachListedField(request, [&](std::string_view name, std::string_view value) {
@@ -57,12 +65,14 @@ void ForEachListedField(const CgiRequest& request,
         // make a mail (and temporary files) thousands of times the size of the request.
         std::unordered_set<std::string> listed;
         for (std::string_view name : SplitItems(order, kListSeparators)) {
-            if (listed.insert(platform::AsciiUpper(name)).second) writeLine(name, request.GetFormValue(name));
+            if (listed.insert(platform::AsciiUpper(name)).second && !IsOwnersField(request, name)) {
+                writeLine(name, request.GetFormValue(name));
+            }
         }
         return;
     }
     request.ForEachFormValue([&](std::string_view name, std::string_view value) {
-        if (!IsListedOutDirective(name)) {
+        if (!IsListedOutDirective(name) && !IsOwnersField(request, name)) {
             writeLine(name, value);
         }
     });

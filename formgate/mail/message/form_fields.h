@@ -1,7 +1,8 @@
 // The listing of the form's data fields, the body of the mail and the table of the built-in
 // result page: one formatted line per field, in SORTORDER's order (a name listed twice, in any
 // letter case, only at its first place) or else in map order without
-// the layout directives. It only reads the request; lists of any length are handled whole.
+// the layout directives. The fields a form's section set, and its FORM, are never listed. It only
+// reads the request; lists of any length are handled whole.
 #pragma once
 
 #include <cstdio>
@@ -24,7 +25,8 @@ int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lin
 void ForEachListedField(const CgiRequest& request,
                         const std::function<void(std::string_view name, std::string_view value)>& visit);
 
-// Whether a field of this name (any letter case) is a directive that steers formgate (RECIPIENT,
-// SUBJECT, REDIRECT, ...) rather than the visitor's data.
-bool IsFormDirective(std::string_view name);
+// Whether the request's field of this name (any letter case) steers formgate rather than being the
+// visitor's data: a directive (RECIPIENT, SUBJECT, REDIRECT, ...), a value its form's section set,
+// or the FORM that chose the section.
+bool IsSteeringField(const CgiRequest& request, std::string_view name);
 
