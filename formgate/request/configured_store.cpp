@@ -58,8 +58,8 @@ std::string ForeignStoreOwner(const StoreTarget& target) {
 void RefuseForeignStore(const StoreTarget& target) {
     if (std::string owner = ForeignStoreOwner(target); !owner.empty()) {
         throw StoreError("the store " + target.location + " belongs to " + owner +
-                         ", and root does not work on its files: run this as that user, e.g. sudo -u " + owner +
-                         " formgatectl ...");
+                         ", and root does not work on its files: run this as that user, e.g. runuser -u " + owner +
+                         " -- formgatectl ...");
     }
 }
 
