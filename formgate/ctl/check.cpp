@@ -22,6 +22,7 @@
 #include "formgate/ctl/ini_location.h"
 #include "formgate/ctl/sections_report.h"
 #include "formgate/ctl/webhook_check.h"
+#include "formgate/ctl/store_report.h"
 #include "formgate/mail/smtp/greeting_name.h"
 #include "formgate/mail/smtp/esmtp_opening.h"
 #include "formgate/mail/delivery/send_form_mail.h"
@@ -94,7 +95,8 @@ void ReportSettings(const std::string& iniPath, const Settings& settings) {
             return platform::EqualsIgnoreCase(entry.key, known.name);
         });
         if (given != entries.end()) {
-            std::printf("  %-18s = %s\n", std::string(known.name).c_str(), given->value.c_str());
+            std::printf("  %-18s = %s\n", std::string(known.name).c_str(),
+                        ShownSettingValue(known.name, given->value).c_str());
         } else {
             std::printf("  %-18s = %s (not set: the default)\n", std::string(known.name).c_str(),
                         DefaultShown(known, settings).c_str());
@@ -367,6 +369,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
     }
     bool filesOk = ReportFiles(iniPath, job, settings);
     bool needsOk = ReportNeeds(settings, *webUser);
+    bool storeOk = ReportStore(settings);
     ReportWarnings(settings, iniPath, *webUser);
     bool mailOk = settings.sendmail.empty() ? ReportSmtpPath(job, settings, options.sendTo)
                                             : ReportSendmailPath(job, settings, options.sendTo, *webUser);
@@ -374,5 +377,5 @@ int RunCheck(const std::vector<std::string>& arguments) {
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");
     if (!needsOk) std::printf("Result: FAILED at step \"needs\": every submission would fail (see above).\n");
     if (!webhooksOk) std::printf("Result: FAILED at step \"webhooks\": a webhook does not work (see above).\n");
-    return filesOk && needsOk && mailOk && webhooksOk ? 0 : 1;
+    return filesOk && needsOk && storeOk && mailOk && webhooksOk ? 0 : 1;
 }

@@ -8,6 +8,8 @@
 
 #include "formgate/ctl/check.h"
 #include "formgate/ctl/queue.h"
+#include "formgate/ctl/store_command.h"
+#include "formgate/ctl/submissions.h"
 
 namespace {
 
@@ -30,6 +32,15 @@ constexpr Command kCommands[] = {
      "      works the spool (SpoolDir): run delivers the mails and webhook posts that are due,\n"
      "      list shows them, retry tries at once (a failed one by its ID goes back into the\n"
      "      queue), drop removes one"},
+    {"submissions", RunSubmissions,
+     "submissions [--ini FILE] list|show ID|attachment ID NAME --output FILE|export|resend ID|\n"
+     "      purge --older-than DAYS|erase --email ADDRESS\n"
+     "      what the store (Store) keeps: list and export take --since DATE --until DATE --form NAME\n"
+     "      --status STATE --search TEXT --limit N; export takes --format csv|json|ndjson --fields a,b,c\n"
+     "      --output FILE; erase removes every submission of that EMAIL and prints how many"},
+    {"store", RunStoreCommand,
+     "store [--ini FILE] migrate\n"
+     "      makes the store's schema, or brings an older one forward to this version"},
 };
 
 // The list of commands, on standard output when asked for, else as the error it answers.

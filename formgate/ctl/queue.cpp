@@ -5,11 +5,15 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/store_access.h"
+#include "formgate/mail/delivery/delivery_record.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/request/configured_store.h"
 #include "formgate/request/settings.h"
 #include "formgate/webhook/spool_entry_delivery.h"
+#include "formgate/store/store_error.h"
 #include "platform/directories.h"
 #include "platform/durable_file.h"
 
@@ -63,7 +67,8 @@ std::string Age(std::time_t seconds) {
 
 class Queue {
 public:
-    Queue(const Settings& settings, MailJob& job) : settings_(settings), job_(job), spool_(settings.spoolDir) {}
+    Queue(const Settings& settings, MailJob& job)
+        : settings_(settings), job_(job), spool_(settings.spoolDir), recorder_(job, settings) {}
 
     int Run() {
         std::time_t now = std::time(nullptr);
@@ -75,7 +80,9 @@ public:
             if (!spool_.Lock(id, lock)) continue;  // another run has it
             SpoolState state = spool_.State(id);
             if (SpoolExpired(settings_, Spool::CreatedAt(id), now)) {
+                const std::string messageId = SpooledMessageId(spool_, id);
                 ExpireSpoolEntry(job_, settings_, spool_, id, state.lastError);
+                recorder_.Record(messageId, DeliveryState::kFailed);
                 ++counts[static_cast<int>(SpoolOutcome::kFailed)];
             } else if (SpoolAttemptDue(state, now)) {
                 ++counts[static_cast<int>(Attempt(id))];
@@ -118,7 +125,9 @@ public:
     int Drop(const std::string& id) {
         platform::FileInUse lock;
         if (spool_.Lock(id, lock)) {
+            const std::string messageId = SpooledMessageId(spool_, id);
             spool_.Remove(id);
+            recorder_.Record(messageId, DeliveryState::kFailed);  // it will never be delivered now
         } else if (!spool_.RemoveFailed(id)) {
             std::fprintf(stderr, "formgatectl queue: no mail or webhook %s in the spool (or it is being sent just now)\n",
                          id.c_str());
@@ -130,7 +139,11 @@ public:
 
 private:
     SpoolOutcome Attempt(const std::string& id) {
+        const std::string messageId = SpooledMessageId(spool_, id);
         SpoolOutcome outcome = DeliverSpoolEntry(job_, settings_, spool_, id);
+        if (outcome != SpoolOutcome::kKept) {
+            recorder_.Record(messageId, outcome == SpoolOutcome::kDelivered ? DeliveryState::kSent : DeliveryState::kFailed);
+        }
         static const char* const kWords[] = {"delivered", "kept for a later attempt", "moved to failed/"};
         std::string detail = outcome == SpoolOutcome::kFailed   ? spool_.Reason(id)
                              : outcome == SpoolOutcome::kKept ? spool_.State(id).lastError
@@ -154,7 +167,25 @@ private:
     const Settings& settings_;
     MailJob& job_;
     Spool spool_;
+    DeliveryRecorder recorder_;
 };
+
+// StoreRetentionDays, applied by every `queue run`; 1 when the store cannot be used.
+int ApplyRetention(const Settings& settings) {
+    if (!StoreConfigured(settings) || settings.storeRetentionDays <= 0) return 0;
+    try {
+        std::unique_ptr<SubmissionArchive> archive = OpenConfiguredArchive(settings, StoreOpening::kExisting);
+        std::int64_t removed = RemoveOlderSubmissions(*archive, settings, settings.storeRetentionDays, std::time(nullptr));
+        if (removed > 0) {
+            std::printf("queue run: %lld submissions older than %d days removed from the store\n",
+                        static_cast<long long>(removed), settings.storeRetentionDays);
+        }
+        return 0;
+    } catch (const StoreError& error) {
+        std::fprintf(stderr, "formgatectl queue: the store's retention was not applied: %s\n", error.what());
+        return 1;
+    }
+}
 
 }  // namespace
 
@@ -167,13 +198,15 @@ int RunQueue(const std::vector<std::string>& arguments) {
     Settings settings;
     CgiRequest request;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
+    const int retention = options.action == "run" ? ApplyRetention(settings) : 0;
+    if (settings.spoolDir.empty() && options.action == "run" && StoreConfigured(settings)) return retention;
     if (settings.spoolDir.empty()) {
         std::fprintf(stderr, "formgatectl queue: %s sets no SpoolDir, so there is no spool to work on\n",
                      iniPath.empty() ? "no QUILPT.ini was found; formgate's defaults set" : iniPath.c_str());
         return 1;
     }
     Queue queue(settings, job);
-    if (options.action == "run") return queue.Run();
+    if (options.action == "run") return queue.Run() | retention;
     if (options.action == "list") return queue.List();
     if (options.action == "retry") return queue.Retry(options.id);
     return queue.Drop(options.id);

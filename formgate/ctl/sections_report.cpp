@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formgate/ctl/closest_name.h"
+#include "formgate/ctl/store_report.h"
 #include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
 #include "formgate/request/settings_reader.h"
@@ -84,7 +85,8 @@ void ReportForm(const FormSection& form, const Settings& site, const std::vector
         const char* origin = form.Find(known.name) != nullptr ? ""
                              : inQuillpost                    ? " (from [Quillpost])"
                                                               : " (not set: the default)";
-        std::printf("    %-18s = %s%s\n", std::string(known.name).c_str(), ValueOf(own, known).c_str(), origin);
+        std::printf("    %-18s = %s%s\n", std::string(known.name).c_str(),
+                    ShownSettingValue(known.name, ValueOf(own, known)).c_str(), origin);
     }
     for (const std::string& note : notes) std::printf("    %s\n", note.c_str());
 }

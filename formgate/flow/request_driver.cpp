@@ -19,10 +19,12 @@
 #include "formgate/flow/request_method.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
+#include "formgate/flow/run_store.h"
 #include "formgate/flow/size_limit.h"
+#include "formgate/flow/store_receipt.h"
+#include "formgate/flow/submission_keeping.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
-#include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/webhook/webhook_step.h"
@@ -70,8 +72,10 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
     EnforceFormUploadLimits(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
-    CompleteFormValues(iniPath, job, request, settings,
-                       honeypotField.empty() && !headOnly ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
+    const ReceiptUse receiptUse = honeypotField.empty() && !headOnly ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly;
+    CompleteFormValues(iniPath, job, request, settings, receiptUse);
+    RunStore store(request, job, settings);
+    TakeStoreReceipt(iniPath, request, job, settings, store, receiptUse);
 
     if (!CheckReferrer(request, settings)) {
         LogRefusedReferrer(request, job);
@@ -88,7 +92,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
                  honeypotField.c_str());
     } else {
         if (!headOnly) {
-            EnforceRateLimit(request, job, settings);
+            EnforceRateLimit(request, job, settings, store);
             EnforceCaptcha(request, job, settings);
         }
         if (!CheckRecipients(request, settings)) {
@@ -103,9 +107,11 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
         if (headOnly) {
             WriteLog(job, kLogProgress, "HEAD request: answered with the headers only, no mail sent.\n");
         } else {
-            const bool mailed = SendFormMail(request, settings, job) != 0;
-            PostWebhooks(request, settings, job, mailed);
+            const SendResult sent = SendAndKeep(request, settings, job, store);
+            PostWebhooks(request, settings, job, sent != SendResult::kDisabled);
         }
+    } else if (!headOnly) {
+        KeepSpam(request, settings, job, store);
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);
 }

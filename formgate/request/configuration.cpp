@@ -30,7 +30,7 @@ void ApplySettings(const std::string& iniPath, const std::string& currentDirecto
 
 void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings,
                         ReceiptUse receiptUse) {
-    if (request.HasFormValue("RECEIPT_NUMBER")) {
+    if (request.HasFormValue("RECEIPT_NUMBER") && !ReceiptsFromStore(settings)) {
         if (receiptUse == ReceiptUse::kAdvance) {
             AdvanceReceiptCounter(iniPath, job, request);
         } else {

@@ -5,7 +5,9 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/configured_store.h"
 #include "formgate/request/settings.h"
+#include "platform/ascii.h"
 #include "platform/file_lock.h"
 #include "platform/profile.h"
 
@@ -28,6 +30,13 @@ void AdvanceReceiptCounter(const std::string& iniPath, const MailJob& job, CgiRe
 }
 
 void ShowReceiptCounter(const std::string& iniPath, CgiRequest& request) {
-    const int number = iniPath.empty() ? 1 : platform::ReadProfileInt(iniPath, kIniSection, "ReceiptNumber", 1);
-    request.SetFormValue("RECEIPT_NUMBER", std::to_string(number));
+    request.SetFormValue("RECEIPT_NUMBER", std::to_string(NextFileReceipt(iniPath)));
+}
+
+int NextFileReceipt(const std::string& iniPath) {
+    return iniPath.empty() ? 1 : platform::ReadProfileInt(iniPath, kIniSection, "ReceiptNumber", 1);
+}
+
+bool ReceiptsFromStore(const Settings& settings) {
+    return platform::EqualsIgnoreCase(settings.receiptCounter, "store") && StoreConfigured(settings);
 }

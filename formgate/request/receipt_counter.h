@@ -8,6 +8,7 @@
 
 class CgiRequest;
 struct MailJob;
+struct Settings;
 
 // Sets the form's RECEIPT_NUMBER to the next number and advances the counter; without a file
 // (empty path) the number is 1 and nothing is written. A counter that cannot be advanced is logged.
@@ -15,3 +16,9 @@ void AdvanceReceiptCounter(const std::string& iniPath, const MailJob& job, CgiRe
 
 // Sets the form's RECEIPT_NUMBER to the next number and leaves the counter as it is.
 void ShowReceiptCounter(const std::string& iniPath, CgiRequest& request);
+
+// The number the file's counter would hand out next (1 without a file).
+int NextFileReceipt(const std::string& iniPath);
+
+// Whether receipt numbers come from the submission store (ReceiptCounter=store with a Store).
+bool ReceiptsFromStore(const Settings& settings);

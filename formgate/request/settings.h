@@ -69,6 +69,12 @@ struct Settings {
     std::string webhookFormat;      // json, slack or discord
     std::string webhookSecretFile;  // empty: posts are not signed
     std::string recipientsOnlyAliases;  // "on": RECIPIENT may name aliases only
+    std::string store;              // sqlite:PATH or postgresql:CONNINFO; empty: nothing kept
+    std::string storePasswordFile;
+    std::string storeSpam = "off";  // on: honeypot hits are kept too, marked as spam
+    int storeRetentionDays = 0;     // 0: kept until removed by hand
+    std::string receiptCounter = "file";  // store: receipt numbers from the store
+    std::string rateLimitState = "file";  // store: the rate limit's counts in the store
 
     std::vector<RecipientAlias> aliases;  // section [Recipients]
     std::vector<FormSection> forms;       // the [Form NAME] sections, the first of each name
@@ -176,6 +182,17 @@ inline constexpr KnownSetting kKnownSettings[] = {
              &Settings::webhookFormat}),
     PerForm({"WebhookSecretFile", "", "file holding the secret that signs each webhook post; refused when others may read it",
              &Settings::webhookSecretFile}),
+    PerForm({"Store", "", "where every submission is kept: sqlite:PATH or postgresql:CONNINFO; empty: nowhere",
+             &Settings::store}),
+    PerForm({"StorePasswordFile", "", "file whose first line is the PostgreSQL store's password; refused when others may read it",
+             &Settings::storePasswordFile}),
+    PerForm({"StoreSpam", "off", "on: honeypot hits are kept in the store too, marked as spam", &Settings::storeSpam}),
+    {"StoreRetentionDays", "0", "days a stored submission is kept; queue run removes older ones; 0: kept", nullptr,
+     &Settings::storeRetentionDays},
+    {"ReceiptCounter", "file", "file: ReceiptNumber in this file; store: a counter in the store, shared by every web server",
+     &Settings::receiptCounter},
+    {"RateLimitState", "file", "file: the state file in StateDir; store: the counts in the store, shared by every web server",
+     &Settings::rateLimitState},
 };
 
 std::span<const KnownSetting> KnownSettings();

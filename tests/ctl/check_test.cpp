@@ -225,6 +225,9 @@ TEST(FormgatectlCheck, ListsTheFormSectionsAndFlagsWhatFormgateIgnores) {
         "    Webhook            =  (not set: the default)\n"
         "    WebhookFormat      = json (not set: the default)\n"
         "    WebhookSecretFile  =  (not set: the default)\n"
+        "    Store              =  (not set: the default)\n"
+        "    StorePasswordFile  =  (not set: the default)\n"
+        "    StoreSpam          = off (not set: the default)\n"
         "    UNKNOWN KEY Subjet = Hello: formgate ignores it (did you mean SUBJECT?)\n"
         "    SMTP = elsewhere: not a setting of a form; formgate ignores it here (it belongs in [Quillpost])\n";
 

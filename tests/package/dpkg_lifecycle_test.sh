@@ -40,6 +40,7 @@ check "/etc itself stays root's" stat_is /etc "root:root 755"
 check "the log directory belongs to www-data, readable by adm" stat_is /var/log/formgate "www-data:adm 2750"
 check "the temporary directory belongs to www-data alone" stat_is /var/spool/formgate/tmp "www-data:www-data 700"
 check "the spool belongs to www-data alone" stat_is /var/spool/formgate/queue "www-data:www-data 700"
+check "the submission store belongs to www-data alone" stat_is /var/lib/formgate "www-data:www-data 700"
 check "install adds nothing but the package's files" only_package_files
 check "the settings are a conffile" sh -c \
 	"dpkg-query --admindir='$root/var/lib/dpkg' -W -f='\${Conffiles}' formgate | grep -q ' /etc/formgate/QUILPT.ini '"
@@ -52,9 +53,10 @@ run_dpkg -i "$deb"
 check "a reinstall keeps the owner's settings and the counter" grep -q "^ReceiptNumber=42" "$ini"
 
 # What formgate leaves while it runs: the counter's lock, the log, a temporary file.
-touch "$ini.lock" "$root/var/log/formgate/formgate.log" "$root/var/spool/formgate/tmp/mail1A.TMP"
+touch "$ini.lock" "$root/var/log/formgate/formgate.log" "$root/var/spool/formgate/tmp/mail1A.TMP" \
+	"$root/var/lib/formgate/submissions.sqlite"
 run_dpkg --purge formgate
 check "purge leaves nothing behind" sh -c \
-	"[ -z \"\$(cd '$root' && find . -mindepth 1 -path ./var -prune -o -print)\" ] && [ ! -e '$root/var/log/formgate' ] && [ ! -e '$root/var/spool/formgate' ]"
+	"[ -z \"\$(cd '$root' && find . -mindepth 1 -path ./var -prune -o -print)\" ] && [ ! -e '$root/var/log/formgate' ] && [ ! -e '$root/var/spool/formgate' ] && [ ! -e '$root/var/lib/formgate' ]"
 [ $failed -eq 0 ] && echo "all passed"
 exit $failed

@@ -11,10 +11,14 @@ forms with RECEIPT_NUMBER advance the counter in etc/formgate/QUILPT.ini through
 etc/QUILPT.ini, in a directory that www-data cannot write, and leave the link a link. The shipped
 settings, the nginx snippet's limits, the installed docs (every link of README resolves) and the
 installer's stripped cabinets are checked as well.
+Every mailed submission also lands in the installed store (var/lib/formgate, www-data's alone),
+which formgatectl lists and exports as www-data.
 Usage: installed_package_test.py PACKAGE_DIR WORK_DIR
 """
+import csv
 import hashlib
 import http.client
+import io
 import os
 import pwd
 import re
@@ -60,7 +64,7 @@ def set_keys(ini: Path, root: Path, keys: dict) -> None:
     key goes right after [Quillpost], so that no later section takes it."""
     lines = []
     for line in ini.read_text().splitlines():
-        line = re.sub(r"^(\w+=)/", lambda m: f"{m.group(1)}{root}/", line)
+        line = re.sub(r"^(\w+=(?:sqlite:)?)/", lambda m: f"{m.group(1)}{root}/", line)
         name = line.split("=", 1)[0]
         if name in keys:
             line = f"{name}={keys.pop(name)}"
@@ -142,7 +146,8 @@ def check_shipped(root: Path) -> None:
     """The package's own settings, snippets, docs and cabinets, as an owner meets them."""
     shipped = (root / "etc/formgate/QUILPT.ini").read_text()
     for line in ("DebugVariables=off", "AcceptGet=off", ";Referers=", ";MailFrom=", ";AllowedRecipients=",
-                 ";SpoolDir=/var/spool/formgate/queue", "TEMPLATE_DIR=/usr/share/formgate/templates/"):
+                 ";SpoolDir=/var/spool/formgate/queue", "TEMPLATE_DIR=/usr/share/formgate/templates/",
+                 "Store=sqlite:/var/lib/formgate/submissions.sqlite", "StoreRetentionDays=365"):
         check(re.search(rf"^{re.escape(line)}", shipped, re.M) is not None, f"the shipped settings say {line}")
 
     nginx = (root / "etc/nginx/snippets/formgate.conf").read_text()
@@ -172,6 +177,23 @@ def check_shipped(root: Path) -> None:
     readme_txt = (unpacked / "exe/QPLite/README.TXT").read_text()
     check("Require all granted" in readme_txt and "AcceptGet" in readme_txt,
           "README.TXT shows the whole Apache block and every setting")
+
+
+def check_store(root: Path, ini: Path, mailed: int) -> None:
+    """Every mailed submission is in the shipped store, which formgatectl reads as www-data."""
+    store = root / "var/lib/formgate/submissions.sqlite"
+    check(store.exists() and (not AS_ROOT or owner(store) == WEB_USER) and store.stat().st_mode & 0o077 == 0,
+          "the submissions are kept in var/lib/formgate, for www-data alone")
+    as_web_user = ["runuser", "-u", WEB_USER, "--"] if AS_ROOT else []
+    ctl = as_web_user + [str(root / "usr/sbin/formgatectl"), "submissions", "--ini", str(ini)]
+    listed = subprocess.run(ctl + ["list"], capture_output=True, text=True, timeout=60)
+    check(listed.returncode == 0 and listed.stdout.endswith(f"\n{mailed} submissions\n"),
+          f"formgatectl lists the {mailed} mailed submissions")
+    exported = subprocess.run(ctl + ["export", "--format", "csv", "--fields", "id,status"], capture_output=True,
+                              text=True, timeout=60)
+    rows = list(csv.reader(io.StringIO(exported.stdout, newline="")))
+    check(exported.returncode == 0 and rows[0] == ["id", "status"] and len(rows) == mailed + 1
+          and all(row[1] == "sent" for row in rows[1:]), "and exports them as CSV, each marked sent")
 
 
 def main() -> int:
@@ -237,6 +259,8 @@ def main() -> int:
         log = root / "var/log/formgate/formgate.log"
         check(log.exists() and (not AS_ROOT or owner(log) == WEB_USER), "formgate logs into var/log/formgate")
         check(not any((root / "var/spool/formgate/tmp").iterdir()), "no temporary file is left")
+
+        check_store(root, ini, len(read_messages(maildir)))
     finally:
         for process in running:
             stop_process(process)

@@ -63,11 +63,14 @@ bool ListBody(const CgiRequest& request, long long limit, std::string& body) {
 
 }  // namespace
 
-int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing) {
-    if (request.HasFormValue("DISABLE_MAIL")) return 0;
+SendResult SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing,
+                        const BeforeSend& beforeSend) {
+    if (request.HasFormValue("DISABLE_MAIL")) return SendResult::kDisabled;
     const long long limit = MailByteLimit(settings);
     std::string listing;
     if (!ListBody(request, limit, listing)) RefuseSize(job, "mail body", limit, {});
+    const std::string messageId = FormMessageId(settings);
+    if (beforeSend) beforeSend(messageId);
     std::string bodyPath = CreateSendTempFile(job);
     {
         UniqueFile body = OpenFile(bodyPath, "w");
@@ -78,15 +81,15 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
     const std::string named = request.GetFormValue("RECIPIENT");
     const std::string resolved = ResolveAliases(named, settings.aliases);
     if (resolved != named) WriteLog(job, kLogProgress, "RECIPIENT %s names %s.\n", named.c_str(), resolved.c_str());
-    std::string header = ComposeMessageHeader(request, settings, std::time(nullptr));
+    std::string header = ComposeMessageHeader(request, settings, std::time(nullptr), messageId);
     std::vector<AttachmentEntry> uploads;
     for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName, file.declaredType});
     return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), uploads, timing);
 }
 
-int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
-                        std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
-                        const MailTiming& timing) {
+SendResult SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath,
+                               std::string_view headerText, std::string_view pgpTarget,
+                               std::span<const AttachmentEntry> uploads, const MailTiming& timing) {
     // The key is checked before anything is sent: a message that must be signed never goes out unsigned.
     std::unique_ptr<DkimSigner> signer;
     DkimSettings dkim{settings.dkimDomain, settings.dkimSelector, settings.dkimKeyFile};
@@ -127,12 +130,15 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
     attachments.insert(attachments.end(), uploads.begin(), uploads.end());
 
-    bool sent = settings.spoolDir.empty() && settings.sendmail.empty()
-                    ? SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1
-                    : SendStoredMessage(job, settings, attachments, timing);
+    SendResult result = SendResult::kNotSent;
+    if (settings.spoolDir.empty() && settings.sendmail.empty()) {
+        if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1) result = SendResult::kSent;
+    } else {
+        result = SendStoredMessage(job, settings, attachments, timing);
+    }
     job.dkimSigner = nullptr;
-    if (!sent) FailRequest(kSendFailedMessage);
-    return 1;
+    if (result == SendResult::kNotSent) FailRequest(kSendFailedMessage);
+    return result;
 }
 
 std::string AttachmentName(std::string_view path) {

@@ -6,12 +6,14 @@
 
 #include <span>
 
+#include "formgate/mail/delivery/send_result.h"
 #include "formgate/mail/smtp/mail_timing.h"
 
 struct AttachmentEntry;
 struct MailJob;
 struct Settings;
 
-// True when the message is safe: spooled, or taken by the Sendmail program.
-bool SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
+// kSent, kSpooled or kRefused when the message is safe (taken by the Sendmail program, or
+// spooled, with what the first attempt brought), else kNotSent.
+SendResult SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
                        const MailTiming& timing);
