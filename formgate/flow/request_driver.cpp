@@ -1,5 +1,7 @@
 #include "formgate/flow/request_driver.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -23,8 +25,14 @@
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "platform/ascii.h"
+#include "platform/temp_file.h"
 
 namespace {
+
+// The temporary files a request may hold at once besides its uploads: the mail's body, its PGP
+// output, its header and recipient list, the two files of a Sendmail hand-off and the rewrite of
+// the receipt counter, with one to spare.
+constexpr std::size_t kOwnTempFiles = 8;
 
 // Debug mode: both maps as configuration left them, and nothing else happens.
 [[noreturn]] void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
@@ -45,8 +53,13 @@ void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::str
     }
 }
 
-// A failure of the send step: MaxMailBytes refused the form (413), else the mail could not be sent.
-Refusal SendFailure(const std::string& message) {
+// A request that could not wait longer (503); a failure of the send step: MaxMailBytes refused
+// the form (413), else the mail could not be sent.
+Refusal FailureOf(const RequestEnd& end) {
+    const std::string& message = *end.failureMessage;
+    if (end.kind == FailureKind::kUnavailable) {
+        return {.status = kStatusServiceUnavailable, .error = "unavailable", .message = message};
+    }
     if (message == kTooMuchDataMessage) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
@@ -56,6 +69,8 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
 
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
+    // A signal that ends the run removes every file it holds, however many the form may upload.
+    platform::ReserveTempFiles(static_cast<std::size_t>(std::max(settings.maxUploads, 0)) + kOwnTempFiles);
     job.pageCharset = settings.charset;  // every refusal's page says it
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
@@ -97,13 +112,16 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
 }  // namespace
 
 int RunRequest() {
+    // A web server that closed the connection makes a write fail, which is handled; the default
+    // action would end the run on the spot and leave its temporary files behind.
+    std::signal(SIGPIPE, SIG_IGN);
     CgiRequest request;
     Settings settings;
     MailJob job;
     try {
         RunSteps(request, settings, job);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage));
+        if (end.failureMessage) WriteRefusal(request, job, FailureOf(end));
     }
     std::fflush(stdout);
     return kExitStatus;

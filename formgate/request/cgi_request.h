@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formgate/request/uploaded_files.h"
 #include "formgate/request/variable_map.h"
@@ -44,6 +45,11 @@ public:
     int HasFormValue(std::string_view name) const;
     // The name is stored as given; callers pass upper-case names.
     void SetFormValue(std::string_view name, std::string_view value);
+    // A value the configuration gives where the visitor sent none (EMAIL from DEFAULTEMAIL, the
+    // last sender default): stored like SetFormValue, but HasVisitorValue does not count it.
+    void SetDefaultValue(std::string_view name, std::string_view value);
+    // Whether the form value is non-empty and the visitor's own, not a default.
+    bool HasVisitorValue(std::string_view name) const;
     // A field as the form sends it: the name upper-cased, the value joined to a non-empty earlier
     // value of that name with the value separator.
     void AddFormValue(std::string_view name, std::string_view value);
@@ -72,6 +78,7 @@ private:
     VariableMap environment_;
     VariableMap formVariables_;
     UploadedFiles uploads_;
+    std::vector<std::string> defaulted_;  // upper-case names whose value is a default
     int32_t contentLength_ = 0;
     std::string valueSeparator_;
 };

@@ -57,6 +57,7 @@ struct Settings {
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
     std::string uploadTypes;        // allowed file name extensions; empty: any
+    std::string receiptCounterFile;  // empty: the counter is ReceiptNumber in QUILPT.ini
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -66,7 +67,7 @@ inline long long MailByteLimit(const Settings& settings) {
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
 // number is the decimal integer at the start of the value); a key with neither is read by its
-// own module (the receipt counter).
+// own module (the receipt counter's ReceiptNumber).
 struct KnownSetting {
     std::string_view name;      // compared without regard to letter case
     std::string_view fallback;  // the value when the key is absent
@@ -140,6 +141,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
      "largest request body, refused unread; absent: 1048576 URL-encoded, MaxUploads x MaxUploadBytes + 1 MB multipart; 0: no limit",
      nullptr, &Settings::maxRequestBytes},
     {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
+    {"ReceiptCounterFile", "", "file of the receipt counter instead of ReceiptNumber, which it starts from; empty: QUILPT.ini",
+     &Settings::receiptCounterFile},
 };
 
 std::span<const KnownSetting> KnownSettings();
