@@ -27,9 +27,11 @@ std::string FailurePage(const std::string& message) {
 
 class Site {
 public:
+    // Settings of its own from the start (every default), found before any of the machine's.
     Site() {
         std::filesystem::copy_file(fgtest::BinPath("formgate"), dir_ / "formgate");
         std::filesystem::permissions(dir_ / "formgate", std::filesystem::perms::owner_all);
+        Ini("");
     }
 
     void Ini(const std::string& lines) { fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\n" + lines); }

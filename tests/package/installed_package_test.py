@@ -4,12 +4,16 @@ formgate served by lighttpd through the package's own lighttpd snippet and maili
 
 As root the web server runs formgate as www-data, as Debian's servers do, so the owners and modes
 that postinst sets are what is tested. The installed sample contact form is sent and answered from
-the installed template; two forms with RECEIPT_NUMBER advance the counter in etc/formgate/QUILPT.ini
-through the link etc/QUILPT.ini, in a directory that www-data cannot write, and leave the link a link.
-The real /etc cannot be the scratch root's, so lighttpd hands formgate a PATH with the scratch etc/,
-the last place the settings search looks.
+the installed template; two forms with RECEIPT_NUMBER advance the counter in
+var/lib/formgate/receipt-counter, while the settings, which www-data can read but not change, stay
+as they were. formgate reads the settings through the link etc/QUILPT.ini; the real /etc cannot be
+the scratch root's, and a machine's own /etc/QUILPT.ini must not be found, so the test links the
+scratch settings into formgate's own directory, the first place the settings search looks.
+What www-data runs lives in a scratch directory under the system's temporary directory, which it
+can reach wherever the clone lies (a parent directory of mode 0700 included).
 Usage: installed_package_test.py PACKAGE_DIR WORK_DIR
 """
+import grp
 import os
 import pwd
 import re
@@ -62,10 +66,10 @@ def set_keys(ini: Path, root: Path, keys: dict) -> None:
     ini.write_text("\n".join(lines) + "\n")
 
 
-def web_config(root: Path, work: Path, port: int) -> Path:
-    (work / "web").mkdir()
+def web_config(root: Path, scratch: Path, work: Path, port: int) -> Path:
+    (scratch / "web").mkdir()
     if AS_ROOT:  # lighttpd opens its log after it has become www-data
-        shutil.chown(work / "web", WEB_USER, WEB_USER)
+        shutil.chown(scratch / "web", WEB_USER, WEB_USER)
     snippet = (root / "etc/lighttpd/conf-available/10-formgate.conf").read_text()
     snippet = snippet.replace("/usr/lib/cgi-bin/", f"{root}/usr/lib/cgi-bin/")
     user = f'server.username = "{WEB_USER}"\nserver.groupname = "{WEB_USER}"\n' if AS_ROOT else ""
@@ -75,9 +79,9 @@ server.modules = ("mod_setenv")
 server.bind = "127.0.0.1"
 server.port = {port}
 server.document-root = "{root}/usr/share/formgate/samples"
-server.errorlog = "{work}/web/error.log"
+server.errorlog = "{scratch}/web/error.log"
 mimetype.assign = (".html" => "text/html")
-{user}setenv.add-environment = ("PATH" => "{root}/etc:/usr/bin:/bin")
+{user}setenv.add-environment = ("PATH" => "/usr/bin:/bin")
 # The package's snippet, pointing at the scratch root.
 {snippet}
 """)
@@ -96,20 +100,37 @@ def main() -> int:
         return 1
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    # The web server's user must reach the root: a fresh directory others may enter.
-    root = Path(tempfile.mkdtemp(prefix="root.", dir=work))
-    root.chmod(0o755)
-    unpack(debs[0], root, work / "control")
+    # The web server's user must reach the root and the server's log: a fresh directory others may
+    # enter, in the system's temporary directory rather than the clone, whose parents may be closed.
+    scratch = Path(tempfile.mkdtemp(prefix="formgate-installed."))
+    try:
+        return run(debs[0], work, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def run(deb: Path, work: Path, scratch: Path) -> int:
+    scratch.chmod(0o755)
+    root = scratch / "root"
+    root.mkdir(mode=0o755)
+    unpack(deb, root, work / "control")
     ini = root / "etc/formgate/QUILPT.ini"
+    (root / "usr/lib/cgi-bin/QUILPT.ini").symlink_to("../../../etc/QUILPT.ini")
     maildir = work / "maildir"
     mail_port, web_port = free_port(), free_port()
     set_keys(ini, root, {"SMTP": f"127.0.0.1:{mail_port}", "DefaultRecipient": RECIPIENT, "LOG_LEVEL": 5,
                          "Referers": f"127.0.0.1:{web_port}"})
+    ini_before = ini.read_bytes()
     if AS_ROOT:
         etc_mode = (root / "etc").stat().st_mode
         check(owner(root / "etc") == "root" and etc_mode & 0o022 == 0, "etc/ stays writable for root alone")
-        check(owner(root / "var/log/formgate") == WEB_USER and owner(root / "var/spool/formgate/tmp") == WEB_USER,
-              "postinst gives the log and temporary directories to www-data")
+        settings_dir, settings = (root / "etc/formgate").stat(), ini.stat()
+        check(owner(root / "etc/formgate") == "root" and settings_dir.st_mode & 0o022 == 0
+              and owner(ini) == "root" and grp.getgrgid(settings.st_gid).gr_name == WEB_USER
+              and settings.st_mode & 0o777 == 0o640,
+              "postinst makes the settings root's, readable by www-data")
+        check(all(owner(root / d) == WEB_USER for d in ("var/log/formgate", "var/spool/formgate/tmp", "var/lib/formgate")),
+              "postinst gives the log, temporary and counter directories to www-data")
 
     mail = web = None
     try:
@@ -118,10 +139,10 @@ def main() -> int:
                                  str(maildir), "--ready-file", str(ready), "--quiet"],
                                 stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL, preexec_fn=die_with_parent)
         wait_until(ready.exists, "the mail server", mail)
-        config = web_config(root, work, web_port)
+        config = web_config(root, scratch, work, web_port)
         web = subprocess.Popen([LIGHTTPD, "-D", "-f", str(config)], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-        wait_until(lambda: port_open(web_port), "lighttpd", web, work / "web/error.log")
+        wait_until(lambda: port_open(web_port), "lighttpd", web, scratch / "web/error.log")
         base = f"http://127.0.0.1:{web_port}"
 
         contact = next(f for f in formgate_forms(root / "usr/share/formgate/samples") if f["page"] == "contact.html")
@@ -137,12 +158,14 @@ def main() -> int:
         for ref in ("receipt-1", "receipt-2"):
             answer = submit(base, ref, {"RECEIPT_NUMBER": "x", "name": "Ann"})
             check(answer.status == 200 and answer.listed("RECEIPT_NUMBER") == ref[-1], f"{ref} gets its number")
-        settings = ini.read_text()
-        check("ReceiptNumber=3" in settings, "the counter advanced through the link")
-        check((root / "etc/QUILPT.ini").is_symlink() and not (root / "etc/QUILPT.ini.lock").exists()
-              and (root / "etc/formgate/QUILPT.ini.lock").exists(),
-              "the link stays a link; the lock lies beside the file it leads to")
-        check("SMTP=127.0.0.1" in settings and "TEMPLATE_DIR=" in settings, "every other setting is kept")
+        counter = root / "var/lib/formgate/receipt-counter"
+        check(counter.exists() and counter.read_text() == "3\n"
+              and (not AS_ROOT or owner(counter) == WEB_USER), "the counter advanced in its own file")
+        lock = Path(str(counter) + ".lock")
+        check(lock.exists() and lock.stat().st_mode & 0o777 == 0o600, "its lock lies beside it, www-data's alone")
+        check(ini.read_bytes() == ini_before and (root / "etc/QUILPT.ini").is_symlink()
+              and not any(p.name.endswith(".lock") for p in (root / "etc").rglob("*")),
+              "the settings are only read: unchanged, the link a link, no lock beside them")
         log = root / "var/log/formgate/formgate.log"
         check(log.exists() and (not AS_ROOT or owner(log) == WEB_USER), "formgate logs into var/log/formgate")
         check(not any((root / "var/spool/formgate/tmp").iterdir()), "no temporary file is left")
@@ -150,7 +173,7 @@ def main() -> int:
         stop_process(web)
         stop_process(mail)
     if failures:
-        detail = (work / "web/error.log")
+        detail = (scratch / "web/error.log")
         print(detail.read_text(errors="replace") if detail.exists() else "")
         log = root / "var/log/formgate/formgate.log"
         print(log.read_text(errors="replace") if log.exists() else "no formgate log")
