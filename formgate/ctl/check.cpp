@@ -13,6 +13,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/mail/esmtp_opening.h"
 #include "formgate/mail/send_form_mail.h"
 #include "formgate/mail/send_with_worker.h"
@@ -152,11 +153,12 @@ bool ReportFiles(const std::string& iniPath, const MailJob& job, const Settings&
     if (!logged) ok = ReportFile("log file", job.logFile, false, true) && ok;
     ok = ReportFile("TEMP", job.tempDirectory, true, true) && ok;
     ReportFile("template directory", settings.templateDirectory, true, false);
-    if (!iniPath.empty()) {
-        ok = ReportFile("QUILPT.ini", iniPath, false, true) && ok;
-        // The receipt counter replaces the file, so its directory must take a new file.
-        std::size_t slash = iniPath.rfind('/');
-        ok = ReportFile("its directory", slash == std::string::npos ? "." : iniPath.substr(0, slash), true, true) && ok;
+    // The receipt counter replaces its file, so the file's directory must take a new one.
+    const std::string& counter = settings.receiptCounterFile.empty() ? iniPath : settings.receiptCounterFile;
+    if (!counter.empty()) {
+        ok = ReportFile(counter == iniPath ? "QUILPT.ini" : "receipt counter", counter, false, true) && ok;
+        std::size_t slash = counter.rfind('/');
+        ok = ReportFile("its directory", slash == std::string::npos ? "." : counter.substr(0, slash), true, true) && ok;
     }
     return ok;
 }
@@ -312,6 +314,8 @@ int RunCheck(const std::vector<std::string>& arguments) {
         std::printf("Initialisation file: %s\n", iniPath.c_str());
     }
 
+    // The settings name the files this reads and the server it sends them to.
+    if (!MayActAsRoot("check", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;

@@ -5,11 +5,13 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/mail/spool.h"
 #include "formgate/mail/spool_delivery.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"
+#include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/durable_file.h"
 
@@ -45,6 +47,20 @@ bool ParseOptions(const std::vector<std::string>& arguments, QueueOptions& optio
         return false;
     }
     return true;
+}
+
+// What a queue command acts on: every command reads and changes the spool; one that delivers also
+// starts the Sendmail program, writes the log and makes temporary files.
+std::vector<GuardedPath> GuardedPaths(const std::string& action, const Settings& settings, const MailJob& job) {
+    std::vector<GuardedPath> paths = DirectoryTree("the spool", settings.spoolDir);
+    if (action == "run" || action == "retry") {
+        paths.push_back({"the Sendmail program", settings.sendmail});
+        if (!platform::EqualsIgnoreCase(job.logFile, "NUL") && !platform::EqualsIgnoreCase(job.logFile, "CON")) {
+            paths.push_back({"the log file", job.logFile});
+        }
+        paths.push_back({"the TEMP directory", job.tempDirectory});
+    }
+    return paths;
 }
 
 std::string Age(std::time_t seconds) {
@@ -168,6 +184,7 @@ int RunQueue(const std::vector<std::string>& arguments) {
     QueueOptions options;
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;
+    if (!MayActAsRoot("queue", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;
@@ -178,6 +195,7 @@ int RunQueue(const std::vector<std::string>& arguments) {
                      iniPath.empty() ? "no QUILPT.ini was found; formgate's defaults set" : iniPath.c_str());
         return 1;
     }
+    if (!MayActAsRoot("queue", GuardedPaths(options.action, settings, job))) return 1;
     Queue queue(settings, job);
     if (options.action == "run") return queue.Run();
     if (options.action == "list") return queue.List();
