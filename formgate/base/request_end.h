@@ -1,7 +1,8 @@
 // The one way a step ends a request early: it throws RequestEnd, which unwinds to RunRequest.
 // An end with a failure message makes RunRequest write the failure page with it (and its log
-// entry); an end without one means the step has written its answer already. Either way the
-// process then ends with kExitStatus, as every formgate run does, success included.
+// entry, its status chosen by the failure's kind); an end without one means the step has written
+// its answer already. Either way the process then ends with kExitStatus, as every formgate run
+// does, success included.
 #pragma once
 
 #include <optional>
@@ -10,14 +11,14 @@
 
 inline constexpr int kExitStatus = 1;
 
-// What a failure message answers: a fault of the send step (the mail could not be sent, or it
-// would pass MaxMailBytes), or something the request had to wait for and did not get in time (a
-// lock another process held), which a JSON answer gives as 503.
-enum class FailureKind { kSend, kUnavailable };
+// What kind of failure ended the request: the driver chooses the answer's status by it, not by its
+// text. kUnavailable: something the request had to wait for was not had in time (a lock another
+// process held), 503 in JSON.
+enum class FailureKind : unsigned char { kMailNotSent, kTooMuchData, kUnavailable };
 
 struct RequestEnd {
     std::optional<std::string> failureMessage;  // HTML of the system's own, written unchanged
-    FailureKind kind = FailureKind::kSend;
+    FailureKind failureKind = FailureKind::kMailNotSent;
 };
 
 inline constexpr const char* kUnavailableMessage =
@@ -27,7 +28,6 @@ inline constexpr const char* kUnavailableMessage =
 [[noreturn]] inline void EndRequest() { throw RequestEnd{}; }
 
 // End the request with the failure page showing `message`.
-[[noreturn]] inline void FailRequest(std::string_view message) { throw RequestEnd{std::string(message)}; }
-
-// End the request with the failure page showing kUnavailableMessage (503 in JSON).
-[[noreturn]] inline void FailRequestUnavailable() { throw RequestEnd{kUnavailableMessage, FailureKind::kUnavailable}; }
+[[noreturn]] inline void FailRequest(std::string_view message, FailureKind kind = FailureKind::kMailNotSent) {
+    throw RequestEnd{std::string(message), kind};
+}

@@ -12,16 +12,18 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
+#include "formgate/ctl/closest_name.h"
 #include "formgate/ctl/ini_location.h"
 #include "formgate/ctl/root_guard.h"
-#include "formgate/mail/esmtp_opening.h"
-#include "formgate/mail/send_form_mail.h"
-#include "formgate/mail/send_with_worker.h"
-#include "formgate/mail/server_connect.h"
-#include "formgate/mail/server_probe.h"
-#include "formgate/mail/smtp_login.h"
-#include "formgate/mail/smtp_session.h"
-#include "formgate/mail/worker_exit.h"
+#include "formgate/ctl/sections_report.h"
+#include "formgate/mail/smtp/esmtp_opening.h"
+#include "formgate/mail/delivery/send_form_mail.h"
+#include "formgate/mail/delivery/send_with_worker.h"
+#include "formgate/mail/smtp/server_connect.h"
+#include "formgate/mail/delivery/server_probe.h"
+#include "formgate/mail/smtp/smtp_login.h"
+#include "formgate/mail/smtp/smtp_session.h"
+#include "formgate/mail/message/worker_exit.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"
@@ -35,13 +37,14 @@ namespace {
 struct CheckOptions {
     std::string ini;  // empty: found as formgate finds it
     std::string sendTo;
+    std::string form;  // empty: every section
 };
 
 bool ParseOptions(const std::vector<std::string>& arguments, CheckOptions& options) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        if ((word == "--ini" || word == "--send-to") && i + 1 < arguments.size()) {
-            (word == "--ini" ? options.ini : options.sendTo) = arguments[++i];
+        if ((word == "--ini" || word == "--send-to" || word == "--form") && i + 1 < arguments.size()) {
+            (word == "--ini" ? options.ini : word == "--form" ? options.form : options.sendTo) = arguments[++i];
         } else {
             std::fprintf(stderr, "formgatectl check: unexpected argument '%s'\n", word.c_str());
             return false;
@@ -58,37 +61,6 @@ std::string ReadText(const std::string& path) {
 }
 
 // ---- The settings ----
-
-// How many single-letter edits (any letter case) turn a into b.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            bool same = platform::EqualsIgnoreCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-// The known key an unknown one is most likely a typo of, or nullptr.
-const KnownSetting* LikelyMeant(std::string_view key) {
-    const KnownSetting* best = nullptr;
-    std::size_t bestDistance = 3;  // more edits than two: no guess
-    for (const KnownSetting& known : KnownSettings()) {
-        std::size_t distance = EditDistance(key, known.name);
-        if (distance < bestDistance) {
-            best = &known;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
 
 // Every known key with the value formgate uses, then each key of the file formgate ignores.
 void ReportSettings(const std::string& iniPath) {
@@ -116,10 +88,10 @@ void ReportSettings(const std::string& iniPath) {
             if (again) std::printf("  %s is given again; formgate uses the first one.\n", entry.key.c_str());
             continue;
         }
-        const KnownSetting* meant = LikelyMeant(entry.key);
-        std::printf("  UNKNOWN KEY %s = %s: formgate ignores it%s%s%s\n", entry.key.c_str(), entry.value.c_str(),
-                    meant != nullptr ? " (did you mean " : "", meant != nullptr ? std::string(meant->name).c_str() : "",
-                    meant != nullptr ? "?)" : "");
+        std::vector<std::string_view> known;
+        for (const KnownSetting& setting : KnownSettings()) known.push_back(setting.name);
+        std::printf("  UNKNOWN KEY %s = %s: formgate ignores it%s\n", entry.key.c_str(), entry.value.c_str(),
+                    DidYouMean(ClosestName(entry.key, known)).c_str());
     }
 }
 
@@ -323,6 +295,14 @@ int RunCheck(const std::vector<std::string>& arguments) {
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
 
     ReportSettings(iniPath);
+    if (!ReportSections(iniPath, settings, options.form)) {
+        std::string forms;
+        for (const FormSection& form : settings.forms) forms += (forms.empty() ? "" : ", ") + form.name;
+        std::printf("Result: FAILED at step \"form\": there is no section [%s %s]%s%s.\n",
+                    std::string(kFormSectionWord).c_str(), options.form.c_str(),
+                    forms.empty() ? "; the file has no form sections" : "; its forms are ", forms.c_str());
+        return 1;
+    }
     bool filesOk = ReportFiles(iniPath, job, settings);
     bool mailOk = ReportMailPath(job, options.sendTo);
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");

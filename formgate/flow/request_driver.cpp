@@ -7,7 +7,9 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
+#include "formgate/base/request_end.h"
 #include "formgate/flow/captcha_check.h"
+#include "formgate/flow/form_selection.h"
 #include "formgate/flow/honeypot_check.h"
 #include "formgate/flow/json_answer.h"
 #include "formgate/flow/page_head.h"
@@ -21,7 +23,7 @@
 #include "formgate/flow/size_limit.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
-#include "formgate/mail/send_form_mail.h"
+#include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "platform/ascii.h"
@@ -55,12 +57,9 @@ void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::str
 
 // A request that could not wait longer (503); a failure of the send step: MaxMailBytes refused
 // the form (413), else the mail could not be sent.
-Refusal FailureOf(const RequestEnd& end) {
-    const std::string& message = *end.failureMessage;
-    if (end.kind == FailureKind::kUnavailable) {
-        return {.status = kStatusServiceUnavailable, .error = "unavailable", .message = message};
-    }
-    if (message == kTooMuchDataMessage) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+Refusal FailureOf(const std::string& message, FailureKind kind) {
+    if (kind == FailureKind::kUnavailable) return {.status = kStatusServiceUnavailable, .error = "unavailable", .message = message};
+    if (kind == FailureKind::kTooMuchData) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
 
@@ -75,6 +74,8 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
     ReadUploadedForm(request, job, settings, stdin);
+    SelectForm(request, job, settings);
+    EnforceFormUploadLimits(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
     CompleteFormValues(iniPath, job, request, settings,
@@ -121,7 +122,7 @@ int RunRequest() {
     try {
         RunSteps(request, settings, job);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteRefusal(request, job, FailureOf(end));
+        if (end.failureMessage) WriteRefusal(request, job, FailureOf(*end.failureMessage, end.failureKind));
     }
     std::fflush(stdout);
     return kExitStatus;

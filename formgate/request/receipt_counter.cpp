@@ -74,7 +74,7 @@ int CurrentNumber(const std::string& iniPath, const std::string& counterFile, co
     std::optional<int> number = ReadCounterFile(counterFile, iniPath, error);
     if (!number) {
         WriteLog(job, kLogFailure, "Receipt counter: %s; no receipt number handed out.\n", error.c_str());
-        FailRequestUnavailable();
+        FailRequest(kUnavailableMessage, FailureKind::kUnavailable);
     }
     return *number;
 }
@@ -91,7 +91,7 @@ void AdvanceReceiptCounter(const std::string& iniPath, const std::string& counte
     platform::FileLock lock(counterFile.empty() ? iniPath : counterFile);
     if (lock.TimedOut()) {
         WriteLog(job, kLogFailure, "Receipt counter: %s; no receipt number handed out.\n", lock.Error().c_str());
-        FailRequestUnavailable();
+        FailRequest(kUnavailableMessage, FailureKind::kUnavailable);
     }
     const int number = CurrentNumber(iniPath, counterFile, job);
     request.SetFormValue("RECEIPT_NUMBER", std::to_string(number));

@@ -31,6 +31,17 @@ DKIM_DOMAIN = "example.test"
 DKIM_SELECTOR = "e2e"
 HONEYPOT = "website"
 UPLOAD_TYPES = "pdf,jpg,png,txt"
+# The sample contact form names only FORM=contact; its directives are the owner's, and its
+# recipient an alias, so the page shows no address.
+CONTACT_FORM = f"""[Recipients]
+contact={RECIPIENT}
+[Form contact]
+RECIPIENT=contact
+SUBJECT=Message from the contact form
+REQUIRED=name,email,comments
+SORTORDER=name,email,phone,topic,comments
+TEMPLATE_WEB=Mailer/thanks.htm
+"""
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
 # Debian puts servers in sbin, which a user's PATH often leaves out.
@@ -129,7 +140,8 @@ class Stack:
 
     def _configure(self) -> None:
         # The settings a site owner adds to what setup wrote: the log, the spool, who may use the
-        # form, the honeypot field of the sample contact form, and the key that signs its mail.
+        # form, the honeypot field of the sample contact form, the key that signs its mail, and
+        # the contact form's own section.
         self.dkim_dir.mkdir(exist_ok=True)
         key, self.dkim_record = make_key(self.dkim_dir, "rsa")
         extra = {
@@ -147,7 +159,7 @@ class Stack:
         text = self.ini_path.read_text()
         if not text.endswith("\n"):
             text += "\n"
-        self.ini_path.write_text(text + "".join(f"{k}={v}\n" for k, v in extra.items()))
+        self.ini_path.write_text(text + "".join(f"{k}={v}\n" for k, v in extra.items()) + CONTACT_FORM)
 
     def _write_web_config(self) -> Path:
         config = self.root / "lighttpd.conf"

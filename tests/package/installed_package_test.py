@@ -54,7 +54,8 @@ def unpack(deb: Path, root: Path, control: Path) -> None:
 
 
 def set_keys(ini: Path, root: Path, keys: dict) -> None:
-    """The installed settings with their absolute paths moved into the root and `keys` set."""
+    """The installed settings with their absolute paths moved into the root and `keys` set; a new
+    key goes right after [Quillpost], so that no later section takes it."""
     lines = []
     for line in ini.read_text().splitlines():
         line = re.sub(r"^(\w+=)/", lambda m: f"{m.group(1)}{root}/", line)
@@ -62,7 +63,8 @@ def set_keys(ini: Path, root: Path, keys: dict) -> None:
         if name in keys:
             line = f"{name}={keys.pop(name)}"
         lines.append(line)
-    lines += [f"{k}={v}" for k, v in keys.items()]
+    at = lines.index("[Quillpost]") + 1
+    lines[at:at] = [f"{k}={v}" for k, v in keys.items()]
     ini.write_text("\n".join(lines) + "\n")
 
 

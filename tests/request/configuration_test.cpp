@@ -173,7 +173,7 @@ TEST(Configuration, ReceiptCounterFileWithoutANumberEndsTheRequest) {
             Apply(dir, ini.c_str(), {{"RECEIPT_NUMBER", "x"}});
             ADD_FAILURE() << "no end for '" << content << "'";
         } catch (const RequestEnd& end) {
-            EXPECT_EQ(end.kind, FailureKind::kUnavailable) << content;
+            EXPECT_EQ(end.failureKind, FailureKind::kUnavailable) << content;
             EXPECT_EQ(end.failureMessage, std::optional<std::string>(kUnavailableMessage)) << content;
         }
         ASSERT_EQ(chdir(cwd), 0);  // the end left Apply inside the site
