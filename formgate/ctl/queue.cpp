@@ -46,6 +46,14 @@ bool ParseOptions(const std::vector<std::string>& arguments, QueueOptions& optio
         std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n");
         return false;
     }
+    // The id becomes a file name in the spool's directories: only the spool's own form is one.
+    if (!options.id.empty() && options.id != "--all" && !Spool::IsId(options.id)) {
+        std::fprintf(stderr,
+                     "formgatectl queue: '%s' is not a spool id; ids look like 1767400000.123456789P4242 "
+                     "(formgatectl queue list shows them)\n",
+                     options.id.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/ctl/queue_site.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -29,76 +30,6 @@ gid_t NobodyGid() { return getpwnam("nobody")->pw_gid; }
 void GiveToNobody(const std::string& path) { ASSERT_EQ(lchown(path.c_str(), NobodyUid(), NobodyGid()), 0) << path; }
 
 void SetMode(const std::string& path, mode_t mode) { ASSERT_EQ(chmod(path.c_str(), mode), 0) << path; }
-
-// A site as root sets it up: settings in etc/queue.ini, the spool with one mail that a Sendmail
-// stand-in (bin/sendmail) did not take yet, the log and TEMP. The stand-in notes who ran it.
-class QueueSite {
-public:
-    QueueSite() {
-        SetMode(dir_.Path(), 0755);
-        for (const char* part : {"etc", "bin", "tmp"}) fs::create_directory(dir_ / part);
-        fgtest::WriteFile(Sendmail(), "#!/bin/sh\nid -un > \"$0.ran\"\ncat > /dev/null\nexit $(cat \"$0.status\")\n");
-        SetMode(Sendmail(), 0755);
-        fgtest::WriteFile(Sendmail() + ".status", "75\n");
-        settings_ = "[Quillpost]\nSpoolDir=" + (dir_ / "spool") + "\nSendmail=" + Sendmail() + "\nLOGFILE=" +
-                    (dir_ / "formgate.log") + "\nLOG_LEVEL=5\nTEMP=" + (dir_ / "tmp") + "\nAllowedRecipients=@y.org\n";
-        fgtest::WriteFile(dir_ / "QUILPT.ini", settings_);
-        fgtest::WriteFile(Ini(), settings_);
-        for (const std::string& file : {dir_ / "QUILPT.ini", Ini(), Sendmail() + ".status"}) SetMode(file, 0644);
-        Submit();
-        std::remove((Sendmail() + ".ran").c_str());
-        fgtest::WriteFile(Sendmail() + ".status", "0\n");
-    }
-
-    std::string Dir() const { return dir_.Path(); }
-    std::string Path(const std::string& name) const { return dir_ / name; }
-    std::string Ini() const { return dir_ / "etc/queue.ini"; }
-    std::string Sendmail() const { return dir_ / "bin/sendmail"; }
-    std::string Log() const { return fs::exists(dir_ / "formgate.log") ? fgtest::ReadFile(dir_ / "formgate.log") : ""; }
-    std::size_t Waiting() const {
-        std::size_t count = 0;
-        if (fs::exists(dir_ / "spool/new")) {
-            for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_ / "spool/new")) ++count;
-        }
-        return count;
-    }
-    // Who ran the stand-in; "" when nobody did.
-    std::string RanAs() const {
-        return fs::exists(Sendmail() + ".ran") ? fgtest::ReadFile(Sendmail() + ".ran") : "";
-    }
-
-    fgtest::ProgramResult Queue(std::vector<std::string> arguments) const {
-        fgtest::ProgramRun run;
-        run.program = fgtest::BinPath("formgatectl");
-        run.arguments = std::move(arguments);
-        run.environment = {"PATH=/usr/bin:/bin"};
-        run.workingDirectory = "/";
-        return fgtest::RunProgram(run);
-    }
-
-    // Everything the site holds to another user, as the web server's user holds its files.
-    void GiveAllToNobody() const {
-        for (const auto& entry : fs::recursive_directory_iterator(dir_.Path())) GiveToNobody(entry.path());
-        GiveToNobody(dir_.Path());
-    }
-
-private:
-    void Submit() const {
-        const std::string body = "EMAIL=ann%40x.org&RECIPIENT=bob%40y.org&NAME=Ann";
-        fgtest::ProgramRun run;
-        run.program = fgtest::BinPath("formgate");
-        run.environment = {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/x-www-form-urlencoded",
-                           "CONTENT_LENGTH=" + std::to_string(body.size()), "PATH=/usr/bin:/bin"};
-        run.input = body;
-        run.workingDirectory = dir_.Path();
-        const fgtest::ProgramResult result = fgtest::RunProgram(run);
-        ASSERT_NE(result.output.find("Form Sent Successfully"), std::string::npos) << result.output << Log();
-        ASSERT_EQ(Waiting(), 1u) << Log();
-    }
-
-    fgtest::TempDir dir_;
-    std::string settings_;
-};
 
 std::vector<std::string> RetryAll(const QueueSite& site) { return {"queue", "--ini", site.Ini(), "retry", "--all"}; }
 
@@ -161,7 +92,7 @@ TEST(RootGuard, RootRefusesWhatAnotherUserCouldHaveChanged) {
         problem.replace(problem.find("%SITE%"), 6, site.Dir());
         for (const std::vector<std::string>& arguments :
              {RetryAll(site), std::vector<std::string>{"--user", "root", "queue", "--ini", site.Ini(), "run"}}) {
-            const fgtest::ProgramResult result = site.Queue(arguments);
+            const fgtest::ProgramResult result = site.Ctl(arguments);
             EXPECT_EQ(result.exitStatus, 1) << result.output << result.errors;
             EXPECT_EQ(result.output, "");
             EXPECT_TRUE(result.errors.starts_with("formgatectl queue: refusing to run as root: " + c.what + " " +
@@ -170,7 +101,7 @@ TEST(RootGuard, RootRefusesWhatAnotherUserCouldHaveChanged) {
             EXPECT_NE(result.errors.find("formgatectl --user www-data queue"), std::string::npos) << result.errors;
         }
         EXPECT_EQ(site.RanAs(), "") << "the program never ran";
-        EXPECT_EQ(site.Waiting(), 1u) << "the spool is as it was";
+        EXPECT_EQ(site.Waiting().size(), 1u) << "the spool is as it was";
         EXPECT_EQ(site.Log(), logBefore) << "nothing was logged";
     }
 }
@@ -178,10 +109,10 @@ TEST(RootGuard, RootRefusesWhatAnotherUserCouldHaveChanged) {
 TEST(RootGuard, WhatIsRootsAloneIsDelivered) {
     SKIP_UNLESS_ROOT();
     QueueSite site;
-    const fgtest::ProgramResult result = site.Queue(RetryAll(site));
+    const fgtest::ProgramResult result = site.Ctl(RetryAll(site));
     EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
     EXPECT_EQ(site.RanAs(), "root\n");
-    EXPECT_EQ(site.Waiting(), 0u);
+    EXPECT_EQ(site.Waiting().size(), 0u);
 }
 
 // The way out: the queue run as the web server's user, whose files these are. The user is taken
@@ -189,8 +120,8 @@ TEST(RootGuard, WhatIsRootsAloneIsDelivered) {
 TEST(RootGuard, UserRunsTheQueueAsThatUserFromTheStart) {
     SKIP_UNLESS_ROOT();
     QueueSite site;
-    site.GiveAllToNobody();
-    const fgtest::ProgramResult refused = site.Queue(RetryAll(site));
+    site.GiveAllTo(NobodyUid(), NobodyGid());
+    const fgtest::ProgramResult refused = site.Ctl(RetryAll(site));
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(site.RanAs(), "");
 
@@ -198,17 +129,17 @@ TEST(RootGuard, UserRunsTheQueueAsThatUserFromTheStart) {
     SetMode(site.Ini(), 0600);
     std::vector<std::string> asNobody = RetryAll(site);
     asNobody.insert(asNobody.begin(), {"--user", "nobody"});
-    const fgtest::ProgramResult unread = site.Queue(asNobody);
+    const fgtest::ProgramResult unread = site.Ctl(asNobody);
     EXPECT_EQ(unread.exitStatus, 1);
     EXPECT_EQ(unread.errors, "formgatectl queue: " + site.Ini() + " sets no SpoolDir, so there is no spool to work on\n")
         << "nobody cannot read root's settings: the switch came first";
     EXPECT_EQ(site.RanAs(), "");
 
     GiveToNobody(site.Ini());
-    const fgtest::ProgramResult delivered = site.Queue(asNobody);
+    const fgtest::ProgramResult delivered = site.Ctl(asNobody);
     EXPECT_EQ(delivered.exitStatus, 0) << delivered.output << delivered.errors;
     EXPECT_EQ(site.RanAs(), "nobody\n");
-    EXPECT_EQ(site.Waiting(), 0u);
+    EXPECT_EQ(site.Waiting().size(), 0u);
     struct stat info {};
     ASSERT_EQ(stat(site.Path("formgate.log").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, NobodyUid()) << "the log was written as nobody";
@@ -226,7 +157,7 @@ TEST(RootGuard, AUserThatCannotBeTakenIsAUsageError) {
         {{"--user"}, "usage: formgatectl [--user NAME] COMMAND [ARGUMENTS]\n"},
     };
     for (const auto& c : cases) {
-        const fgtest::ProgramResult result = site.Queue(c.arguments);
+        const fgtest::ProgramResult result = site.Ctl(c.arguments);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_TRUE(result.errors.starts_with(c.errors)) << result.errors;
     }
