@@ -23,18 +23,15 @@
 #include "formgate/flow/size_limit.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
+#include "formgate/mail/delivery/send_files.h"
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/request/settings_reader.h"
 #include "platform/ascii.h"
 #include "platform/temp_file.h"
 
 namespace {
-
-// The temporary files a request may hold at once besides its uploads: the mail's body, its PGP
-// output, its header and recipient list, the two files of a Sendmail hand-off and the rewrite of
-// the receipt counter, with one to spare.
-constexpr std::size_t kOwnTempFiles = 8;
 
 // Debug mode: both maps as configuration left them, and nothing else happens.
 [[noreturn]] void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
@@ -68,8 +65,10 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
 
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
-    // A signal that ends the run removes every file it holds, however many the form may upload.
-    platform::ReserveTempFiles(static_cast<std::size_t>(std::max(settings.maxUploads, 0)) + kOwnTempFiles);
+    // A signal that ends the run removes every file it holds, however many any form may upload:
+    // the uploads, a send's own files and the receipt counter's rewrite.
+    const int uploads = std::max(WidestUploadSettings(settings).maxUploads, 0);
+    platform::ReserveTempFiles(static_cast<std::size_t>(uploads) + kSendTempFiles + 1);
     job.pageCharset = settings.charset;  // every refusal's page says it
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
