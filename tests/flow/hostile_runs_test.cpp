@@ -39,12 +39,13 @@ std::string FailurePage(const std::string& message) {
 // directory.
 class Site {
 public:
-    explicit Site(int smtpPort, std::string settings = "") {
+    // `sections`: whole sections after [Quillpost], e.g. "[Form big]\nMaxUploads=50\n".
+    explicit Site(int smtpPort, std::string settings = "", const std::string& sections = "") {
         for (std::size_t at; (at = settings.find("%DIR%")) != std::string::npos;) settings.replace(at, 5, dir_.Path());
         fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\n" + settings + "LOGFILE=formgate.log\nLOG_LEVEL=5\nTEMP=" +
                                                    dir_.Path() + "\nAllowedRecipients=@example.test\n"
                                                    "DefaultRecipient=owner@example.test\nSMTP=127.0.0.1:" +
-                                                   std::to_string(smtpPort) + "\n");
+                                                   std::to_string(smtpPort) + "\n" + sections);
     }
 
     fgtest::ProgramRun Run(const std::string& body, std::vector<std::string> environment = {}) const {
@@ -331,10 +332,11 @@ TEST(HostileFiles, AServerThatHungUpLeavesNoUpload) {
 }
 
 // A web server's time-out ends a run that holds forty uploads and is writing the forty-first:
-// every one of them goes with it (the signal's table once had room for sixteen).
+// every one of them goes with it (the signal's table once had room for sixteen). The site allows
+// five, a form of it fifty: the body is read within the widest form's limits.
 TEST(HostileFiles, ASignalRemovesEveryUploadHowEverMany) {
     RealSmtpServer server;
-    Site site(server.Port(), "MaxUploads=50\n");
+    Site site(server.Port(), "MaxUploads=5\n", "[Form big]\nMaxUploads=50\n");
     std::string start;
     for (int i = 0; i < 40; ++i) {
         const std::string n = std::to_string(i);
