@@ -55,8 +55,12 @@ void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::str
 // A request that could not wait longer (503); a failure of the send step: MaxMailBytes refused
 // the form (413), else the mail could not be sent.
 Refusal FailureOf(const std::string& message, FailureKind kind) {
-    if (kind == FailureKind::kUnavailable) return {.status = kStatusServiceUnavailable, .error = "unavailable", .message = message};
-    if (kind == FailureKind::kTooMuchData) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+    switch (kind) {
+        case FailureKind::kUnavailable:
+            return {.status = kStatusServiceUnavailable, .error = "unavailable", .message = message};
+        case FailureKind::kTooMuchData: return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+        case FailureKind::kMailNotSent: break;
+    }
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
 
