@@ -146,6 +146,17 @@ bool LogLevelWrites(int logLevel, int entryLevel) {
 
 namespace {
 
+// The old tone, and on standard error (the web server's error log) the path and the reason, once
+// per process and file: the owner learns why the log stays empty.
+void ReportUnwritableLog(const std::string& path, int error) {
+    static std::string reported;
+    if (reported != path) {
+        reported = path;
+        std::fprintf(stderr, "formgate: the log file %s cannot be written: %s\n", path.c_str(), std::strerror(error));
+    }
+    platform::SoundTone(kToneHz, kToneMs);
+}
+
 // The entry as one line: a line end inside it (the format's own or a kept one of a value) is
 // shown as \x0A, a carriage return as \x0D; only the entry's own last line end stays.
 std::string OneLine(std::string_view message) {
@@ -173,7 +184,7 @@ int AppendEntry(const MailJob& job, int entryLevel, std::string_view text) {
     bool mustClose = false;
     int fd = OpenLog(job.logFile, mustClose);
     if (fd < 0) {
-        platform::SoundTone(kToneHz, kToneMs);
+        ReportUnwritableLog(job.logFile, errno);
         return 1;
     }
     if (LogLevelWrites(job.logLevel, entryLevel)) {
@@ -182,6 +193,7 @@ int AppendEntry(const MailJob& job, int entryLevel, std::string_view text) {
         do {
             written = write(fd, entry.data(), entry.size());
         } while (written < 0 && errno == EINTR);
+        if (written < 0) ReportUnwritableLog(job.logFile, errno);
     }
     if (mustClose) close(fd);
     return 1;

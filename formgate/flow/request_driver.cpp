@@ -18,6 +18,7 @@
 #include "formgate/flow/redirect_check.h"
 #include "formgate/flow/referrer_check.h"
 #include "formgate/flow/refusal.h"
+#include "formgate/flow/request_method.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
 #include "formgate/flow/size_limit.h"
@@ -29,6 +30,7 @@
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings_reader.h"
 #include "platform/ascii.h"
+#include "platform/output_capture.h"
 #include "platform/temp_file.h"
 
 namespace {
@@ -64,9 +66,9 @@ Refusal FailureOf(const std::string& message, FailureKind kind) {
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
 
-void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
-    request.InitializeEnvironment();
-
+// A HEAD request (headOnly) runs the same steps but acts on nothing: no rate limit is counted,
+// no CAPTCHA token used up, no receipt number taken and no mail sent or spooled.
+void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOnly) {
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
     // A signal that ends the run removes every file it holds, however many any form may upload:
@@ -74,6 +76,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     const int uploads = std::max(WidestUploadSettings(settings).maxUploads, 0);
     platform::ReserveTempFiles(static_cast<std::size_t>(uploads) + kSendTempFiles + 1);
     job.pageCharset = settings.charset;  // every refusal's page says it
+    EnforcePostOnly(request, job, settings);
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
     ReadUploadedForm(request, job, settings, stdin);
@@ -82,9 +85,10 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
     CompleteFormValues(iniPath, job, request, settings,
-                       honeypotField.empty() ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
+                       honeypotField.empty() && !headOnly ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
 
     if (!CheckReferrer(request, settings)) {
+        LogRefusedReferrer(request, job);
         Refuse(request, job, {.status = kStatusForbidden, .error = "referrer", .message = kReferrerRefusedMessage});
     }
     // Only a page allowed to post may see the environment and the settings' recipient.
@@ -97,8 +101,10 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
         WriteLog(job, kLogProgress, "Honeypot field %s filled: answered as sent, no mail sent.\n",
                  honeypotField.c_str());
     } else {
-        EnforceRateLimit(request, job, settings);
-        EnforceCaptcha(request, job, settings);
+        if (!headOnly) {
+            EnforceRateLimit(request, job, settings);
+            EnforceCaptcha(request, job, settings);
+        }
         if (!CheckRecipients(request, settings)) {
             Refuse(request, job, {.status = kStatusForbidden, .error = "recipient", .message = kRecipientRefusedMessage});
         }
@@ -108,7 +114,11 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     }
     if (honeypotField.empty()) {
         EnforceRequiredFields(request, job);
-        SendFormMail(request, settings, job);
+        if (headOnly) {
+            WriteLog(job, kLogProgress, "HEAD request: answered with the headers only, no mail sent.\n");
+        } else {
+            SendFormMail(request, settings, job);
+        }
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);
 }
@@ -122,10 +132,21 @@ int RunRequest() {
     CgiRequest request;
     Settings settings;
     MailJob job;
+    platform::OutputCapture answer;
+    bool cutToHead = false;
     try {
-        RunSteps(request, settings, job);
+        request.InitializeEnvironment();
+        const bool headOnly = IsHeadRequest(request);
+        // The answer of a HEAD request is made whole and then cut to its head.
+        cutToHead = headOnly && answer.Start();
+        RunSteps(request, settings, job, headOnly);
     } catch (const RequestEnd& end) {
         if (end.failureMessage) WriteRefusal(request, job, FailureOf(*end.failureMessage, end.failureKind));
+    }
+    if (cutToHead) {
+        const std::string whole = answer.Stop();
+        const std::string_view head = AnswerHead(whole);
+        std::fwrite(head.data(), 1, head.size(), stdout);
     }
     std::fflush(stdout);
     return kExitStatus;
