@@ -49,8 +49,9 @@ std::FILE* CreateExclusive(const std::string& path, int* lock, std::string& erro
     }
     if (lock != nullptr) {
         // The lock is on the open file, so it stays with the file through the rename into place.
+        // Nobody else can hold the lock of a file made just now, so it is never waited for.
         *lock = dup(fd);
-        if (*lock < 0 || flock(*lock, LOCK_EX) != 0) {
+        if (*lock < 0 || flock(*lock, LOCK_EX | LOCK_NB) != 0) {
             error = Failure("cannot lock", path);
             if (*lock >= 0) close(*lock);
             *lock = -1;
