@@ -29,6 +29,7 @@
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings_reader.h"
+#include "formgate/webhook/webhook_step.h"
 #include "platform/ascii.h"
 #include "platform/output_capture.h"
 #include "platform/temp_file.h"
@@ -117,7 +118,8 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
         if (headOnly) {
             WriteLog(job, kLogProgress, "HEAD request: answered with the headers only, no mail sent.\n");
         } else {
-            SendFormMail(request, settings, job);
+            const bool mailed = SendFormMail(request, settings, job) != 0;
+            PostWebhooks(request, settings, job, mailed);
         }
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);
