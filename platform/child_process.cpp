@@ -27,7 +27,16 @@ int ChildProcess::Start(const ChildSpec& launch) {
     posix_spawn_file_actions_adddup2(&actions, launch.stdout_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, launch.stderr_fd, 2);
     posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
-    int error = posix_spawn(&pid_, launch.program.c_str(), &actions, nullptr, argv.data(), environ);
+    // An ignored SIGPIPE would be inherited: the child gets the default action, as from a shell.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    int error = posix_spawn(&pid_, launch.program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         pid_ = -1;

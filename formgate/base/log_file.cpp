@@ -1,6 +1,5 @@
 #include "formgate/base/log_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -158,7 +157,25 @@ void ReportUnwritableLog(const std::string& path, int error) {
     platform::SoundTone(kToneHz, kToneMs);
 }
 
-int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
+// The entry as one line: a line end inside it (the format's own or a kept one of a value) is
+// shown as \x0A, a carriage return as \x0D; only the entry's own last line end stays.
+std::string OneLine(std::string_view message) {
+    const std::size_t keep = message.ends_with("\r\n") ? 2 : message.ends_with('\n') ? 1 : 0;
+    std::string line;
+    for (char c : message.substr(0, message.size() - keep)) {
+        if (c == '\n') {
+            line += "\\x0A";
+        } else if (c == '\r') {
+            line += "\\x0D";
+        } else {
+            line.push_back(c);
+        }
+    }
+    return line.append(message.substr(message.size() - keep));
+}
+
+int AppendEntry(const MailJob& job, int entryLevel, std::string_view text) {
+    std::string message = OneLine(text);
     if (message.size() > kMaxLogMessage) message.resize(kMaxLogMessage);
     if (!message.ends_with('\n')) message.push_back('\n');  // the next entry starts a line of its own
     std::string entry = EntryPrefix() + message;
@@ -189,19 +206,7 @@ int WriteLog(const MailJob& job, int entryLevel, const char* format, ...) {
     va_start(args, format);
     std::string message = FormatEntry(format, args);
     va_end(args);
-    return AppendEntry(job, entryLevel, std::move(message));
-}
-
-int WriteLogLines(const MailJob& job, int entryLevel, std::string_view text) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        kept += platform::ShowControls(text.substr(start, end - start));
-        if (end < text.size()) kept.push_back('\n');
-        start = end + 1;
-    }
-    return AppendEntry(job, entryLevel, std::move(kept));
+    return AppendEntry(job, entryLevel, message);
 }
 
 int ShowStatus(const MailJob& job, const char* format, ...) {

@@ -20,6 +20,7 @@
 #include "formgate/ctl/check_warnings.h"
 #include "formgate/ctl/closest_name.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/ctl/sections_report.h"
 #include "formgate/ctl/webhook_check.h"
 #include "formgate/ctl/store_report.h"
@@ -155,11 +156,12 @@ bool ReportFiles(const std::string& iniPath, const MailJob& job, const Settings&
     if (!logged) ok = ReportFile("log file", job.logFile, false, true) && ok;
     ok = ReportFile("TEMP", job.tempDirectory, true, true) && ok;
     ReportFile("template directory", settings.templateDirectory, true, false);
-    if (!iniPath.empty()) {
-        ok = ReportFile("QUILPT.ini", iniPath, false, true) && ok;
-        // The receipt counter replaces the file the link leads to, so that file's directory must
-        // take a new file; the directory of the link itself is never written.
-        const std::string target = ResolvedPath(iniPath);
+    // The receipt counter replaces its file (the one a link leads to), so that file's directory must
+    // take a new file; the directory of the link itself is never written.
+    const std::string& counter = settings.receiptCounterFile.empty() ? iniPath : settings.receiptCounterFile;
+    if (!counter.empty()) {
+        ok = ReportFile(counter == iniPath ? "QUILPT.ini" : "receipt counter", counter, false, true) && ok;
+        const std::string target = ResolvedPath(counter);
         std::size_t slash = target.rfind('/');
         ok = ReportFile("its directory", slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash),
                         true, true) && ok;
@@ -344,11 +346,15 @@ int RunCheck(const std::vector<std::string>& arguments) {
         std::printf("Initialisation file: %s\n", iniPath.c_str());
     }
 
+    // The settings name the files this reads and the server it sends them to.
+    if (!MayActAsRoot("check", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;
     CgiRequest request;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
+    // The test mail of --send-to goes to the Sendmail program, when one is set.
+    if (!options.sendTo.empty() && !MayActAsRoot("check", {{"the Sendmail program", settings.sendmail}})) return 1;
     if (!iniPath.empty() && ResolvedPath(iniPath) != iniPath) {
         std::printf("  (a link to %s)\n", ResolvedPath(iniPath).c_str());
     }

@@ -1,6 +1,6 @@
 // formgatectl: the administration program of formgate (formgate itself takes no arguments). The
-// first argument names the command; each command lives in a file of its own and a line of
-// kCommands below.
+// first argument names the command (after --user NAME, which makes the whole run that user's
+// before anything is read); each command lives in a file of its own and a line of kCommands below.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,6 +10,7 @@
 #include "formgate/ctl/queue.h"
 #include "formgate/ctl/store_command.h"
 #include "formgate/ctl/submissions.h"
+#include "platform/user_switch.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ constexpr Command kCommands[] = {
 
 // The list of commands, on standard output when asked for, else as the error it answers.
 int Usage(std::FILE* out, int status) {
-    std::fputs("usage: formgatectl COMMAND [ARGUMENTS]\n", out);
+    std::fputs("usage: formgatectl [--user NAME] COMMAND [ARGUMENTS]\n"
+               "  --user NAME  run as that user (from root: the web server's user, e.g. www-data);\n"
+               "               as root, commands refuse settings, a spool or a program others could change\n",
+               out);
     for (const Command& command : kCommands) std::fprintf(out, "  formgatectl %s\n", command.usage);
     return status;
 }
@@ -53,12 +57,22 @@ int Usage(std::FILE* out, int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(stderr, 2);
-    std::string_view name = argv[1];
+    int first = 1;
+    if (argc > first && std::string_view(argv[first]) == "--user") {
+        if (argc < first + 2) return Usage(stderr, 2);
+        const std::string problem = platform::SwitchToUser(argv[first + 1]);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "formgatectl: cannot run as %s: %s\n", argv[first + 1], problem.c_str());
+            return 2;
+        }
+        first += 2;
+    }
+    if (argc <= first) return Usage(stderr, 2);
+    std::string_view name = argv[first];
     if (name == "--help" || name == "help") return Usage(stdout, 0);
     for (const Command& command : kCommands) {
-        if (command.name == name) return command.run(std::vector<std::string>(argv + 2, argv + argc));
+        if (command.name == name) return command.run(std::vector<std::string>(argv + first + 1, argv + argc));
     }
-    std::fprintf(stderr, "formgatectl: unknown command '%s'\n", argv[1]);
+    std::fprintf(stderr, "formgatectl: unknown command '%s'\n", argv[first]);
     return Usage(stderr, 2);
 }

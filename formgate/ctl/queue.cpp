@@ -7,6 +7,7 @@
 #include "formgate/ctl/ini_location.h"
 #include "formgate/ctl/store_access.h"
 #include "formgate/mail/delivery/delivery_record.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
@@ -14,6 +15,7 @@
 #include "formgate/request/settings.h"
 #include "formgate/webhook/spool_entry_delivery.h"
 #include "formgate/store/store_error.h"
+#include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/durable_file.h"
 
@@ -48,7 +50,29 @@ bool ParseOptions(const std::vector<std::string>& arguments, QueueOptions& optio
         std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n");
         return false;
     }
+    // The id becomes a file name in the spool's directories: only the spool's own form is one.
+    if (!options.id.empty() && options.id != "--all" && !Spool::IsId(options.id)) {
+        std::fprintf(stderr,
+                     "formgatectl queue: '%s' is not a spool id; ids look like 1767400000.123456789P4242 "
+                     "(formgatectl queue list shows them)\n",
+                     options.id.c_str());
+        return false;
+    }
     return true;
+}
+
+// What a queue command acts on: every command reads and changes the spool; one that delivers also
+// starts the Sendmail program, writes the log and makes temporary files.
+std::vector<GuardedPath> GuardedPaths(const std::string& action, const Settings& settings, const MailJob& job) {
+    std::vector<GuardedPath> paths = DirectoryTree("the spool", settings.spoolDir);
+    if (action == "run" || action == "retry") {
+        paths.push_back({"the Sendmail program", settings.sendmail});
+        if (!platform::EqualsIgnoreCase(job.logFile, "NUL") && !platform::EqualsIgnoreCase(job.logFile, "CON")) {
+            paths.push_back({"the log file", job.logFile});
+        }
+        paths.push_back({"the TEMP directory", job.tempDirectory});
+    }
+    return paths;
 }
 
 std::string Age(std::time_t seconds) {
@@ -193,6 +217,7 @@ int RunQueue(const std::vector<std::string>& arguments) {
     QueueOptions options;
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;
+    if (!MayActAsRoot("queue", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;
@@ -205,6 +230,7 @@ int RunQueue(const std::vector<std::string>& arguments) {
                      iniPath.empty() ? "no QUILPT.ini was found; formgate's defaults set" : iniPath.c_str());
         return 1;
     }
+    if (!MayActAsRoot("queue", GuardedPaths(options.action, settings, job))) return 1;
     Queue queue(settings, job);
     if (options.action == "run") return queue.Run() | retention;
     if (options.action == "list") return queue.List();

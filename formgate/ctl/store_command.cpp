@@ -4,6 +4,7 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/ctl/store_access.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
@@ -31,6 +32,7 @@ int RunStoreCommand(const std::vector<std::string>& arguments) {
         return 2;
     }
     const std::string iniPath = ini.empty() ? FindFormgateIni() : ini;
+    if (!MayActAsRoot("store", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;

@@ -12,6 +12,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/ctl/shown_text.h"
 #include "formgate/ctl/store_access.h"
 #include "formgate/ctl/submission_export.h"
@@ -326,11 +327,14 @@ int RunSubmissions(const std::vector<std::string>& arguments) {
     Options options;
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;
+    if (!MayActAsRoot("submissions", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;
     CgiRequest unused;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, unused, settings);
+    // resend delivers: as root, through nothing the web server's user could have changed.
+    if (!MayActAsRoot("submissions", {{"the Sendmail program", settings.sendmail}})) return 1;
     if (!StoreConfigured(settings)) {
         Fail((iniPath.empty() ? std::string("no QUILPT.ini was found, so") : iniPath) +
              " sets no Store: formgate keeps no submissions");

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formgate/base/log_file.h"
+#include "formgate/base/request_end.h"
 #include "formgate/flow/client_group.h"
 #include "formgate/flow/rate_limit_table.h"
 #include "formgate/flow/refusal.h"
@@ -75,7 +76,7 @@ void EnforceRateLimit(const CgiRequest& request, const MailJob& job, const Setti
     }
     if (!decision) {
         WriteLog(job, kLogFailure, "Rate limit state: %s\n", error.c_str());
-        Refuse(request, job, {.status = kStatusServiceUnavailable, .error = "unavailable", .message = kRateStateFailedMessage,
+        Refuse(request, job, {.status = kStatusServiceUnavailable, .error = "unavailable", .message = kUnavailableMessage,
                               .statusOnPage = true});
     }
     if (!decision->accepted) {

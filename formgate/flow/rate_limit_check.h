@@ -14,8 +14,6 @@ struct MailJob;
 struct Settings;
 
 inline constexpr const char* kRateLimitedMessage = "Too many submissions from your address. Please try again later.";
-inline constexpr const char* kRateStateFailedMessage =
-    "This form cannot take submissions right now. Please try again later.";
 
 // Returns when the submission is accepted (and counted); otherwise the request ends here.
 void EnforceRateLimit(const CgiRequest& request, const MailJob& job, const Settings& settings, RunStore& store);

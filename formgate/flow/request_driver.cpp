@@ -1,5 +1,7 @@
 #include "formgate/flow/request_driver.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -25,11 +27,15 @@
 #include "formgate/flow/submission_keeping.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
+#include "formgate/mail/delivery/send_files.h"
+#include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/request/settings_reader.h"
 #include "formgate/webhook/webhook_step.h"
 #include "platform/ascii.h"
 #include "platform/output_capture.h"
+#include "platform/temp_file.h"
 
 namespace {
 
@@ -52,9 +58,15 @@ void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::str
     }
 }
 
-// A failure of the send step: MaxMailBytes refused the form (413), else the mail could not be sent.
-Refusal SendFailure(const std::string& message, FailureKind kind) {
-    if (kind == FailureKind::kTooMuchData) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+// A request that could not wait longer (503); a failure of the send step: MaxMailBytes refused
+// the form (413), else the mail could not be sent.
+Refusal FailureOf(const std::string& message, FailureKind kind) {
+    switch (kind) {
+        case FailureKind::kUnavailable:
+            return {.status = kStatusServiceUnavailable, .error = "unavailable", .message = message};
+        case FailureKind::kTooMuchData: return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+        case FailureKind::kMailNotSent: break;
+    }
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
 
@@ -63,6 +75,10 @@ Refusal SendFailure(const std::string& message, FailureKind kind) {
 void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOnly) {
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
+    // A signal that ends the run removes every file it holds, however many any form may upload:
+    // the uploads, a send's own files and the receipt counter's rewrite.
+    const int uploads = std::max(WidestUploadSettings(settings).maxUploads, 0);
+    platform::ReserveTempFiles(static_cast<std::size_t>(uploads) + kSendTempFiles + 1);
     job.pageCharset = settings.charset;  // every refusal's page says it
     EnforcePostOnly(request, job, settings);
     EnforceSizeLimit(request, job, settings);
@@ -119,6 +135,9 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
 }  // namespace
 
 int RunRequest() {
+    // A web server that closed the connection makes a write fail, which is handled; the default
+    // action would end the run on the spot and leave its temporary files behind.
+    std::signal(SIGPIPE, SIG_IGN);
     CgiRequest request;
     Settings settings;
     MailJob job;
@@ -131,7 +150,7 @@ int RunRequest() {
         cutToHead = headOnly && answer.Start();
         RunSteps(request, settings, job, headOnly);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage, end.failureKind));
+        if (end.failureMessage) WriteRefusal(request, job, FailureOf(*end.failureMessage, end.failureKind));
     }
     if (cutToHead) {
         const std::string whole = answer.Stop();

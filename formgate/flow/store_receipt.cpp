@@ -16,7 +16,7 @@ void TakeStoreReceipt(const std::string& iniPath, CgiRequest& request, const Mai
         }
         return;
     }
-    const int first = NextFileReceipt(iniPath);
+    const int first = NextFileReceipt(iniPath, settings.receiptCounterFile, job);
     std::int64_t number = 0;
     try {
         SubmissionStore& opened = store.Get();

@@ -165,7 +165,20 @@ int CgiRequest::IsFormValueEmpty(std::string_view name) const {
 
 int CgiRequest::HasFormValue(std::string_view name) const { return IsFormValueEmpty(name) ? 0 : 1; }
 
-void CgiRequest::SetFormValue(std::string_view name, std::string_view value) { formVariables_.Set(name, value); }
+void CgiRequest::SetFormValue(std::string_view name, std::string_view value) {
+    formVariables_.Set(name, value);
+    std::erase(defaulted_, name);
+}
+
+void CgiRequest::SetDefaultValue(std::string_view name, std::string_view value) {
+    SetFormValue(name, value);
+    defaulted_.emplace_back(name);
+}
+
+bool CgiRequest::HasVisitorValue(std::string_view name) const {
+    return HasFormValue(name) != 0 && std::find(defaulted_.begin(), defaulted_.end(), platform::AsciiUpper(name)) ==
+                                          defaulted_.end();
+}
 
 void CgiRequest::AddFormValue(std::string_view name, std::string_view value) {
     std::string key = platform::AsciiUpper(name);

@@ -75,6 +75,7 @@ struct Settings {
     int storeRetentionDays = 0;     // 0: kept until removed by hand
     std::string receiptCounter = "file";  // store: receipt numbers from the store
     std::string rateLimitState = "file";  // store: the rate limit's counts in the store
+    std::string receiptCounterFile;  // empty: the counter is ReceiptNumber in QUILPT.ini
 
     std::vector<RecipientAlias> aliases;  // section [Recipients]
     std::vector<FormSection> forms;       // the [Form NAME] sections, the first of each name
@@ -87,7 +88,7 @@ inline long long MailByteLimit(const Settings& settings) {
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
 // number is the decimal integer at the start of the value); a key with neither is read by its
-// own module (the receipt counter).
+// own module (the receipt counter's ReceiptNumber).
 struct KnownSetting {
     std::string_view name;      // compared without regard to letter case
     std::string_view fallback;  // the value when the key is absent
@@ -193,6 +194,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::receiptCounter},
     {"RateLimitState", "file", "file: the state file in StateDir; store: the counts in the store, shared by every web server",
      &Settings::rateLimitState},
+    {"ReceiptCounterFile", "", "file of the receipt counter instead of ReceiptNumber, which it starts from; empty: QUILPT.ini",
+     &Settings::receiptCounterFile},
 };
 
 std::span<const KnownSetting> KnownSettings();

@@ -27,9 +27,11 @@ std::string FailurePage(const std::string& message) {
 
 class Site {
 public:
+    // Settings of its own from the start (every default), found before any of the machine's.
     Site() {
         std::filesystem::copy_file(fgtest::BinPath("formgate"), dir_ / "formgate");
         std::filesystem::permissions(dir_ / "formgate", std::filesystem::perms::owner_all);
+        Ini("");
     }
 
     void Ini(const std::string& lines) { fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\n" + lines); }
@@ -207,7 +209,11 @@ TEST(FailurePage, RequiredFieldsMissing) {
     const std::string list = "<P>Form entry not complete, the following required fields are incomplete:<P>\n"
                              "phone<BR>\n&lt;x&gt;<BR>\n";
     EXPECT_EQ(site.Get("required=name,phone,%3Cx%3E&name=Ann&disable_mail=1"), FailurePage(list));
-    EXPECT_NE(site.Log().find("Quillpost Failed: " + list), std::string::npos);
+    // The log entry is one line: the message's own line ends are shown, not written.
+    EXPECT_NE(site.Log().find("Quillpost Failed: <P>Form entry not complete, the following required fields are "
+                              "incomplete:<P>\\x0Aphone<BR>\\x0A&lt;x&gt;<BR>\n"),
+              std::string::npos)
+        << site.Log();
     EXPECT_EQ(site.Get("required=phone&redir_missing=http://x.example/missing.htm"),
               "Location: http://x.example/missing.htm\n\n");
 }

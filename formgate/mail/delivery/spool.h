@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formgate/base/unique_file.h"
@@ -74,6 +75,9 @@ public:
 
     // When the message was spooled (from its id).
     static std::time_t CreatedAt(const std::string& id);
+    // Whether the text has the form of the ids this spool makes ("1767400000.123456789P4242"), so
+    // that it names a file of the spool and no other; an id from outside must pass this first.
+    static bool IsId(std::string_view text);
     const std::string& Directory() const { return directory_; }
 
 private:

@@ -237,8 +237,8 @@ TEST(HostileRequest, NoValueForgesALogEntry) {
     EXPECT_NE(log.find("PHONE\\x0A" + kForgedStamp), std::string::npos);
     EXPECT_NE(log.find("NAME:  Ann\n"), std::string::npos) << "the body's own line ends stay";
     EXPECT_TRUE(log.ends_with("\n"));
-    // The required-fields message keeps its own line breaks, as before.
-    EXPECT_NE(log.find("incomplete:<P>\nPHONE\\x0A"), std::string::npos);
+    // The required-fields message's own line breaks are shown too: every entry is one line.
+    EXPECT_NE(log.find("incomplete:<P>\\x0APHONE\\x0A"), std::string::npos);
 }
 
 // 7. A target starting with '-' reached the pgp program as an option.

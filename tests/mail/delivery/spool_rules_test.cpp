@@ -40,6 +40,36 @@ TEST(SpoolRules, AMailExpiresAfterSpoolExpireHours) {
     EXPECT_EQ(Spool::CreatedAt("1800000000.000000001P42"), created);
 }
 
+// An id from the command line names a file in the spool's directories: only the spool's own
+// form may, never a path that climbs out or another file beside a message.
+TEST(SpoolRules, OnlyTheSpoolsOwnIdForm) {
+    const struct {
+        const char* text;
+        bool id;
+    } cases[] = {
+        {"1800000000.000000001P42", true},
+        {"1.123456789P1", true},
+        {"18446744073709551615.999999999P4294967295", true},
+        {"", false},
+        {"..", false},
+        {"../../../../x", false},
+        {"1800000000.000000001P42/../../x", false},
+        {"/etc/passwd", false},
+        {"1800000000.000000001P42.reason", false},
+        {"1800000000.000000001P42.part", false},
+        {"1800000000.00000001P42", false},
+        {"1800000000.0000000001P42", false},
+        {"1800000000.000000001P", false},
+        {".000000001P42", false},
+        {"-1.000000001P42", false},
+        {"1800000000.000000001p42", false},
+        {"1800000000.000000001P42 ", false},
+        {"123456789012345678901.000000001P42", false},
+        {"1800000000.000000001P12345678901", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Spool::IsId(c.text), c.id) << "'" << c.text << "'";
+}
+
 TEST(SpoolRules, WireFormBecomesPlainLinesWithTheStuffedDotsTakenAway) {
     struct Case {
         const char* wire;
