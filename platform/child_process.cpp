@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "platform/child_environment.h"
 
 namespace platform {
 
@@ -20,6 +20,10 @@ int ChildProcess::Start(const ChildSpec& launch) {
     argv.push_back(const_cast<char*>(launch.program.c_str()));
     for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -27,7 +31,7 @@ int ChildProcess::Start(const ChildSpec& launch) {
     posix_spawn_file_actions_adddup2(&actions, launch.stdout_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, launch.stderr_fd, 2);
     posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
-    int error = posix_spawn(&pid_, launch.program.c_str(), &actions, nullptr, argv.data(), environ);
+    int error = posix_spawn(&pid_, launch.program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         pid_ = -1;

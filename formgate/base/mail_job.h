@@ -26,6 +26,7 @@ struct MailJob {
     std::string tempDirectory;
     std::string heloName;
     std::string sender;
+    std::string siteSender;    // MailFrom: when set, the envelope sender, whatever the header says
     int connectTimeLimit = 0;  // seconds
     int mimeFlag = 0;          // 1: a MIME multipart message
     std::string contentType;

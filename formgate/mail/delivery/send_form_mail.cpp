@@ -121,6 +121,7 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     job.transferEncoding = form.transferEncoding;
     job.headerCharset = settings.charset;
     job.dkimSigner = signer.get();
+    job.siteSender = settings.mailFrom;
 
     std::vector<AttachmentEntry> attachments;
     std::string pending = TakePendingAttachmentPath();

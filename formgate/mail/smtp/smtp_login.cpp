@@ -26,7 +26,7 @@ void Wipe(std::string& text) {
 [[noreturn]] void LoginRefused(const MailJob& job, const std::string& host, const std::string& reply) {
     WriteLog(job, kLogFailure, "Mail server (%s) refused the login of user [%s]: %s\n", host.c_str(),
              job.smtpUser.c_str(), reply.c_str());
-    EndWorker(kWorkerFailed);
+    EndWorker(kWorkerFailed, "login of user [" + job.smtpUser + "] refused: " + (reply.empty() ? "no reply" : reply));
 }
 
 // Sends one secret line of a login; the log shows what it is, never the text.
@@ -48,13 +48,14 @@ Password ReadPasswordFile(const MailJob& job) {
     UniqueFile file = OpenFile(job.smtpPasswordFile, "r");
     struct stat status{};
     if (!file || fstat(fileno(file.get()), &status) != 0) {
-        WriteLog(job, kLogFailure, "Password file (%s) cannot be read: %s\n", path, std::strerror(errno));
-        EndWorker(kWorkerFailed);
+        const char* reason = std::strerror(errno);
+        WriteLog(job, kLogFailure, "Password file (%s) cannot be read: %s\n", path, reason);
+        EndWorker(kWorkerFailed, "the password file " + job.smtpPasswordFile + " cannot be read: " + reason);
     }
     if ((status.st_mode & S_IROTH) != 0) {
         WriteLog(job, kLogFailure, "Password file (%s) may be read by others (mode %03o); not used: chmod o-r it.\n",
                  path, static_cast<unsigned>(status.st_mode & 0777));
-        EndWorker(kWorkerFailed);
+        EndWorker(kWorkerFailed, "the password file " + job.smtpPasswordFile + " may be read by others");
     }
     std::string line;
     ReadLinePiece(file.get(), kMaxPassword, line);
@@ -82,7 +83,7 @@ void LogIn(const MailJob& job, SmtpConnection& connection, const SmtpCapabilitie
     } else {
         WriteLog(job, kLogFailure, "Mail server (%s) offers neither AUTH PLAIN nor AUTH LOGIN for the login of user [%s].\n",
                  host.c_str(), job.smtpUser.c_str());
-        EndWorker(kWorkerFailed);
+        EndWorker(kWorkerFailed, "login impossible: " + host + " offers neither AUTH PLAIN nor AUTH LOGIN");
     }
     WriteLog(job, kLogProgress, "Logged in as [%s].\n", job.smtpUser.c_str());
     ShowStatus(job, "Logged in as [%s]", job.smtpUser.c_str());
