@@ -59,7 +59,7 @@ public:
         std::string error;
         std::string path = platform::CreateTempFile(limits_.tempDirectory, "UPL", error);
         if (path.empty()) return Refuse(0, "Could not Create Temporary File!");
-        request_.Uploads().Add({name_, fileName_, path});
+        request_.Uploads().Add({name_, fileName_, path, part.contentType});
         file_ = OpenFile(path, "wb");
         if (!file_) return Refuse(0, "Could not Create Temporary File!");
         fileBytes_ = 0;

@@ -35,6 +35,7 @@ struct Settings {
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
     int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
     std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
+    std::string acceptGet = "on";             // "off": only POST submits; any other method gets 405
     std::string smtpSecurity;       // none, starttls or tls
     std::string smtpUser;           // empty: no login
     std::string smtpPasswordFile;
@@ -115,6 +116,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::maxMailBytes},
     {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
      &Settings::debugVariables},
+    {"AcceptGet", "on", "off: only a POST submits; a GET (a link, a previewer, a prefetch) gets 405 and sends nothing",
+     &Settings::acceptGet},
     {"SMTP_Security", "none", "none: plain SMTP with HELO; starttls: EHLO, then STARTTLS required; tls: TLS from the first byte (port 465)",
      &Settings::smtpSecurity},
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
@@ -122,7 +125,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::smtpPasswordFile},
     {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
      &Settings::caFile},
-    {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
+    {"HeloName", "", "the name sent with HELO or EHLO; empty: the host's full name, else MailFrom's domain, else [address]",
+     &Settings::heloName},
     PerForm({"MailFrom", "", "the site's own sender address; the visitor's EMAIL goes to Reply-To", &Settings::mailFrom}),
     PerForm({"MailFromName", "", "the form field whose value is the display name of From", &Settings::mailFromName}),
     PerForm({"Charset", kDefaultCharset, "character set of the pages and the mail text; empty keeps 8-bit text raw",

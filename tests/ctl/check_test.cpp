@@ -2,7 +2,9 @@
 // its exit status, the step it names, and that a working path with --send-to delivers a mail.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/mail/real_smtp_server.h"
 #include "tests/mail/refusing_port.h"
@@ -22,6 +24,11 @@ std::vector<std::string> TlsServer(const std::string& stem, std::vector<std::str
                                         "--user", kUser, "--password", kPassword};
     options.insert(options.end(), modes.begin(), modes.end());
     return options;
+}
+
+std::string CurrentUser() {
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? user->pw_name : std::to_string(geteuid());
 }
 
 // A site directory with QUILPT.ini (the settings first: the first of two equal keys counts),
@@ -45,7 +52,8 @@ CheckRun RunCheck(const fgtest::TempDir& site, const std::string& settings, std:
                                "\nCAFile=" + TestCertificate("ca.pem") + "\n");
     fgtest::ProgramRun run;
     run.program = fgtest::BinPath("formgatectl");
-    run.arguments = {"check", "--ini", ini};
+    // The site's files are the test's own, as a site's are its web server user's.
+    run.arguments = {"check", "--ini", ini, "--web-user", CurrentUser()};
     run.arguments.insert(run.arguments.end(), more.begin(), more.end());
     run.environment = {"PATH=/usr/bin:/bin"};
     run.workingDirectory = site.Path();

@@ -125,9 +125,7 @@ class Stack:
         command = [str(self.bin_dir / "setup"), "--unattended", "--accept-license",
                    "--exe-dir", str(self.root / "install"), "--samples-dir", str(self.root / "www"),
                    "--smtp", f"127.0.0.1:{self.mail_port}", "--recipient", RECIPIENT]
-        # A scripted installation needs no time to watch the progress bar.
-        env = {**os.environ, "SETUP_WRITE_PAUSE_MS": "0"}
-        done = subprocess.run(command, capture_output=True, text=True, timeout=120, env=env)
+        done = subprocess.run(command, capture_output=True, text=True, timeout=120)
         if done.returncode != 0:
             raise StackError(f"setup failed ({done.returncode}):\n{done.stdout}{done.stderr}")
         if not (self.exe_dir / "formgate").exists() or not self.ini_path.exists():

@@ -80,7 +80,7 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
     if (resolved != named) WriteLog(job, kLogProgress, "RECIPIENT %s names %s.\n", named.c_str(), resolved.c_str());
     std::string header = ComposeMessageHeader(request, settings, std::time(nullptr));
     std::vector<AttachmentEntry> uploads;
-    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName});
+    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName, file.declaredType});
     return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), uploads, timing);
 }
 

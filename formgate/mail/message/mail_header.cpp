@@ -70,7 +70,7 @@ std::string ComposeMailHeader(std::string_view sender, std::string_view recipien
 
 std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now) {
     std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " +
-                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::LocalHostName())) + "\n";
+                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::FullyQualifiedHostName())) + "\n";
     std::string lines = ComposeMailHeader(request.GetFormValue("EMAIL"),
                                           ResolveAliases(request.GetFormValue("RECIPIENT"), settings.aliases),
                                           request.GetFormValue("SUBJECT"));
