@@ -130,8 +130,8 @@ std::vector<InjectionCase> Cases() {
     cases.push_back({"plain text with a CR before the boundary", "x\n\r" + InjectedParts("\n"), false, Boundary::kMarked, {}});
     cases.push_back({"plain text with 2,500 CRs before the boundary", "x\n" + std::string(2500, '\r') + InjectedParts("\n"),
                      false, Boundary::kMarked, {}});
-    const Upload hostileName{"--divider--.txt", "plain"};
-    const Upload hostileContent{"x.txt", "--divider\r\nContent-Type: text/html\r\n\r\n<b>INJECTED</b>\r\n--divider--\r\n"};
+    const Upload hostileName{"--divider--", "plain"};
+    const Upload hostileContent{"upload", "--divider\r\nContent-Type: text/html\r\n\r\n<b>INJECTED</b>\r\n--divider--\r\n"};
     cases.push_back({"uploads with a boundary in the name and content, plain text", "Ann", false, Boundary::kToday,
                      {hostileName, hostileContent}});
     cases.push_back({"uploads with a boundary in the name and content, beyond ASCII",
