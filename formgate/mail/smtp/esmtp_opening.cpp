@@ -46,7 +46,8 @@ bool SayEhlo(const MailJob& job, SmtpConnection& connection, const std::string& 
 void StartTlsCommand(const MailJob& job, ServerConnection& connection, const std::string& host,
                      const SmtpCapabilities& capabilities) {
     if (!capabilities.startTls) {
-        Refuse(job, "Mail server (" + host + ") offers no STARTTLS, which SMTP_Security=starttls requires; nothing was sent.");
+        Refuse(job, "Mail server (" + host +
+                        ") offers no STARTTLS, which SMTP_Security=starttls requires; nothing was sent.");
     }
     WriteLog(job, kLogProgress, "Sending: STARTTLS\n");
     SendCommand(connection.Current(), "STARTTLS\r\n");
@@ -55,7 +56,8 @@ void StartTlsCommand(const MailJob& job, ServerConnection& connection, const std
     // Bytes already waiting were sent before TLS but would be read as if inside it: someone on the
     // way is injecting replies.
     if (connection.Plain().Socket().HasWaitingInput()) {
-        Refuse(job, "Mail server (" + host + ") sent more than its reply to STARTTLS (reply injection); connection dropped.");
+        Refuse(job, "Mail server (" + host +
+                        ") sent more than its reply to STARTTLS (reply injection); connection dropped.");
     }
     StartTls(job, connection, host);
 }

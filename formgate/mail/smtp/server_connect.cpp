@@ -29,7 +29,8 @@ platform::ConnectState AwaitConnect(SocketConnection& connection, int polls, std
 // Why the last address could not be reached, for whoever keeps the message.
 std::string ConnectFailure(const MailJob& job, const std::string& host, int port, int error,
                            std::chrono::milliseconds pollStep) {
-    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    const std::string name = host.find(':') != std::string::npos ? "[" + host + "]" : host;  // an IPv6 address
+    const std::string where = name + ":" + std::to_string(port);
     if (error == ECONNREFUSED) return "connection refused by " + where;
     if (error == ETIMEDOUT) {
         auto limit = pollStep * (job.connectTimeLimit * kConnectPollsPerSecond + 1);
