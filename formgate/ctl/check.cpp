@@ -21,6 +21,7 @@
 #include "formgate/ctl/closest_name.h"
 #include "formgate/ctl/ini_location.h"
 #include "formgate/ctl/sections_report.h"
+#include "formgate/ctl/webhook_check.h"
 #include "formgate/mail/smtp/greeting_name.h"
 #include "formgate/mail/smtp/esmtp_opening.h"
 #include "formgate/mail/delivery/send_form_mail.h"
@@ -369,7 +370,9 @@ int RunCheck(const std::vector<std::string>& arguments) {
     ReportWarnings(settings, iniPath, *webUser);
     bool mailOk = settings.sendmail.empty() ? ReportSmtpPath(job, settings, options.sendTo)
                                             : ReportSendmailPath(job, settings, options.sendTo, *webUser);
+    bool webhooksOk = ReportWebhooks(settings, options.form, !options.sendTo.empty());
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");
     if (!needsOk) std::printf("Result: FAILED at step \"needs\": every submission would fail (see above).\n");
-    return filesOk && needsOk && mailOk ? 0 : 1;
+    if (!webhooksOk) std::printf("Result: FAILED at step \"webhooks\": a webhook does not work (see above).\n");
+    return filesOk && needsOk && mailOk && webhooksOk ? 0 : 1;
 }

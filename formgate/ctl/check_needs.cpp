@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formgate/base/secret_file.h"
 #include "formgate/flow/captcha_check.h"
 #include "formgate/mail/dkim/dkim_signer.h"
 #include "formgate/request/settings.h"
@@ -48,6 +49,15 @@ bool ReportCaptcha(const Settings& settings, const Account& webUser) {
     if (error.empty() && settings.captchaField.empty()) error = "CaptchaField is not set: every form would be refused";
     return Line("CAPTCHA secret", settings.captchaSecretFile.empty() ? "(CaptchaSecretFile not set)" : settings.captchaSecretFile,
                 error, "readable");
+}
+
+bool ReportWebhookSecret(const Settings& settings, const Account& webUser) {
+    if (settings.webhooks.empty() || settings.webhookSecretFile.empty()) return true;
+    std::string secret;
+    std::string error;
+    ReadSecretFile(settings.webhookSecretFile, secret, error);
+    if (error.empty()) error = Unreadable(webUser, settings.webhookSecretFile);
+    return Line("webhook secret", settings.webhookSecretFile, error, "readable");
 }
 
 bool ReportPasswordFile(const Settings& settings, const Account& webUser) {
@@ -108,6 +118,7 @@ bool ReportNeeds(const Settings& settings, const Account& webUser) {
     std::printf("What a submission needs, for the web server's user %s:\n", webUser.name.c_str());
     bool ok = ReportDkim(settings, webUser);
     ok = ReportCaptcha(settings, webUser) && ok;
+    ok = ReportWebhookSecret(settings, webUser) && ok;
     ok = ReportPasswordFile(settings, webUser) && ok;
     ok = ReportSpool(settings, webUser) && ok;
     if (!settings.sendmail.empty()) {

@@ -1,8 +1,9 @@
 // formgatectl check: what a submission will need beyond the files formgate writes, judged for the
 // web server's user: the DKIM key (readable, parsable, strong enough, not readable by others),
-// the CAPTCHA secret, the SMTP password file, the spool and the Sendmail program (an absolute
-// path to an executable file that the web server's user can run but not change). One line each;
-// a need that would make every form fail fails the check.
+// the CAPTCHA secret, the webhooks' secret, the SMTP password file, the spool and the Sendmail
+// program (an absolute path to an executable file that the web server's user can run but not
+// change). One line each; a need that would make every form (or every form's webhook) fail fails
+// the check.
 #pragma once
 
 #include "formgate/ctl/account_access.h"

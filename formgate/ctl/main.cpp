@@ -23,11 +23,13 @@ constexpr Command kCommands[] = {
      "      shows the settings formgate reads and its form sections (with --form, the one of\n"
      "      that name), whether its files are writable, what a submission needs (for the web\n"
      "      server's user, www-data), warnings for production, and tries the mail path (with\n"
-     "      --send-to, up to a test mail composed as a form's); exit 0 when it works"},
+     "      --send-to, up to a test mail composed as a form's) and each webhook's connection\n"
+     "      (with --send-to, a test post); exit 0 when they work"},
     {"queue", RunQueue,
      "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
-     "      works the spool (SpoolDir): run delivers the mails that are due, list shows them,\n"
-     "      retry tries at once (a failed one by its ID goes back into the queue), drop removes one"},
+     "      works the spool (SpoolDir): run delivers the mails and webhook posts that are due,\n"
+     "      list shows them, retry tries at once (a failed one by its ID goes back into the\n"
+     "      queue), drop removes one"},
 };
 
 // The list of commands, on standard output when asked for, else as the error it answers.

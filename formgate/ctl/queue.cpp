@@ -6,10 +6,10 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
 #include "formgate/mail/delivery/spool.h"
-#include "formgate/mail/delivery/spool_delivery.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"
+#include "formgate/webhook/spool_entry_delivery.h"
 #include "platform/directories.h"
 #include "platform/durable_file.h"
 
@@ -61,12 +61,6 @@ std::string Age(std::time_t seconds) {
     return text;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : ",") + word;
-    return text;
-}
-
 class Queue {
 public:
     Queue(const Settings& settings, MailJob& job) : settings_(settings), job_(job), spool_(settings.spoolDir) {}
@@ -81,7 +75,7 @@ public:
             if (!spool_.Lock(id, lock)) continue;  // another run has it
             SpoolState state = spool_.State(id);
             if (SpoolExpired(settings_, Spool::CreatedAt(id), now)) {
-                ExpireSpooled(job_, settings_, spool_, id, state.lastError);
+                ExpireSpoolEntry(job_, settings_, spool_, id, state.lastError);
                 ++counts[static_cast<int>(SpoolOutcome::kFailed)];
             } else if (SpoolAttemptDue(state, now)) {
                 ++counts[static_cast<int>(Attempt(id))];
@@ -105,11 +99,11 @@ public:
             spool_.Open(id, envelope);
             SpoolState state = spool_.State(id);
             std::printf("%-28s %-7s %-8d %-30s %s\n", id.c_str(), Age(now - Spool::CreatedAt(id)).c_str(),
-                        state.attempts, Joined(envelope.recipients).c_str(), state.lastError.c_str());
+                        state.attempts, SpoolEntryDestination(envelope).c_str(), state.lastError.c_str());
         }
         for (const std::string& id : spool_.Failed()) {
             std::printf("%-28s %-7s %-8s %-30s failed: %s\n", id.c_str(), Age(now - Spool::CreatedAt(id)).c_str(), "-",
-                        Joined(spool_.FailedEnvelope(id).recipients).c_str(), spool_.Reason(id).c_str());
+                        SpoolEntryDestination(spool_.FailedEnvelope(id)).c_str(), spool_.Reason(id).c_str());
         }
         return 0;
     }
@@ -126,7 +120,7 @@ public:
         if (spool_.Lock(id, lock)) {
             spool_.Remove(id);
         } else if (!spool_.RemoveFailed(id)) {
-            std::fprintf(stderr, "formgatectl queue: no mail %s in the spool (or it is being sent just now)\n",
+            std::fprintf(stderr, "formgatectl queue: no mail or webhook %s in the spool (or it is being sent just now)\n",
                          id.c_str());
             return 1;
         }
@@ -136,7 +130,7 @@ public:
 
 private:
     SpoolOutcome Attempt(const std::string& id) {
-        SpoolOutcome outcome = AttemptSpooled(job_, settings_, spool_, id);
+        SpoolOutcome outcome = DeliverSpoolEntry(job_, settings_, spool_, id);
         static const char* const kWords[] = {"delivered", "kept for a later attempt", "moved to failed/"};
         std::string detail = outcome == SpoolOutcome::kFailed   ? spool_.Reason(id)
                              : outcome == SpoolOutcome::kKept ? spool_.State(id).lastError
@@ -150,7 +144,7 @@ private:
         if (spool_.Requeue(id)) std::printf("%s: back from failed/\n", id.c_str());
         platform::FileInUse lock;
         if (!spool_.Lock(id, lock)) {
-            std::fprintf(stderr, "formgatectl queue: no mail %s in the spool (or it is being sent just now)\n",
+            std::fprintf(stderr, "formgatectl queue: no mail or webhook %s in the spool (or it is being sent just now)\n",
                          id.c_str());
             return 1;
         }

@@ -25,6 +25,7 @@
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/webhook/webhook_step.h"
 #include "platform/ascii.h"
 #include "platform/output_capture.h"
 
@@ -102,7 +103,8 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
         if (headOnly) {
             WriteLog(job, kLogProgress, "HEAD request: answered with the headers only, no mail sent.\n");
         } else {
-            SendFormMail(request, settings, job);
+            const bool mailed = SendFormMail(request, settings, job) != 0;
+            PostWebhooks(request, settings, job, mailed);
         }
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formgate/request/ini_sections.h"
+#include "platform/text_limit.h"
 
 inline constexpr const char* kIniSection = "Quillpost";
 inline constexpr const char* kDefaultPgpDirectory = "/usr/local/pgp/";
@@ -20,8 +21,10 @@ inline constexpr const char* kDefaultSender = "formgate@localhost";
 inline constexpr const char* kDefaultSmtpHost = "mail";
 inline constexpr const char* kDefaultCharset = "utf-8";
 inline constexpr int kDefaultMaxMailBytes = 4194304;
+// A list of webhook URLs is longer than a path: a chat service's URL alone takes over 120.
+inline constexpr std::size_t kMaxWebhookList = 2000;
 
-// Each text at most kMaxPath characters.
+// Each text at most its key's limit (kMaxPath characters unless the key says otherwise).
 struct Settings {
     std::string pgpDirectory;  // ends in '/' unless empty
     std::string tempDirectory;
@@ -62,6 +65,9 @@ struct Settings {
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
     std::string uploadTypes;        // allowed file name extensions; empty: any
+    std::string webhooks;           // URLs separated by blanks; empty: no webhook
+    std::string webhookFormat;      // json, slack or discord
+    std::string webhookSecretFile;  // empty: posts are not signed
     std::string recipientsOnlyAliases;  // "on": RECIPIENT may name aliases only
 
     std::vector<RecipientAlias> aliases;  // section [Recipients]
@@ -83,6 +89,7 @@ struct KnownSetting {
     std::string Settings::*text = nullptr;
     int Settings::*number = nullptr;
     bool perForm = false;       // a [Form NAME] section may set it for its form
+    std::size_t limit = platform::kMaxPath;  // of a text: the characters kept
 };
 
 // A key that a form section may set for its form, beating the value of [Quillpost].
@@ -123,7 +130,7 @@ inline constexpr KnownSetting kKnownSettings[] = {
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
     {"SMTP_PasswordFile", "", "file whose first line is the login's password; refused when others may read it",
      &Settings::smtpPasswordFile},
-    {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
+    {"CAFile", "", "PEM file of the certificates trusted for the mail server, the CAPTCHA service and the webhooks; empty: the system's",
      &Settings::caFile},
     {"HeloName", "", "the name sent with HELO or EHLO; empty: the host's full name, else MailFrom's domain, else [address]",
      &Settings::heloName},
@@ -163,6 +170,12 @@ inline constexpr KnownSetting kKnownSettings[] = {
              &Settings::uploadTypes}),
     {"RecipientsOnlyAliases", "off", "on: RECIPIENT may name only the aliases of [Recipients], no address",
      &Settings::recipientsOnlyAliases},
+    PerForm({"Webhook", "", "URLs (blank-separated; https, or http to a loopback address) each accepted submission is posted to",
+             &Settings::webhooks, nullptr, false, kMaxWebhookList}),
+    PerForm({"WebhookFormat", "json", "what a webhook posts: json (the submission), slack or discord (a chat message)",
+             &Settings::webhookFormat}),
+    PerForm({"WebhookSecretFile", "", "file holding the secret that signs each webhook post; refused when others may read it",
+             &Settings::webhookSecretFile}),
 };
 
 std::span<const KnownSetting> KnownSettings();

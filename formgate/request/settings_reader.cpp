@@ -19,7 +19,7 @@ const std::string* FindEntry(const std::vector<platform::ProfileEntry>& entries,
 
 void Apply(const KnownSetting& known, std::string_view value, Settings& settings) {
     if (known.text != nullptr) {
-        settings.*known.text = platform::CutText(value, platform::kMaxPath);
+        settings.*known.text = platform::CutText(value, known.limit);
     } else if (known.number != nullptr) {
         settings.*known.number = platform::LeadingInt(value);
     }

@@ -1,6 +1,7 @@
 // The reader of the initialisation file: one read of QUILPT.ini fills every known key of the
-// Settings record from section [Quillpost] (an absent key with its fallback, a text cut to
-// kMaxPath characters) and takes the aliases of [Recipients] and the [Form NAME] sections with it.
+// Settings record from section [Quillpost] (an absent key with its fallback, a text cut to its
+// key's limit: kMaxPath characters but for a longer list) and takes the aliases of [Recipients]
+// and the [Form NAME] sections with it.
 #pragma once
 
 #include <string>

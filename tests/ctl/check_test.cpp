@@ -222,6 +222,9 @@ TEST(FormgatectlCheck, ListsTheFormSectionsAndFlagsWhatFormgateIgnores) {
         "    MaxUploadBytes     = 10485760 (not set: the default)\n"
         "    MaxUploads         = 2\n"
         "    UploadTypes        =  (not set: the default)\n"
+        "    Webhook            =  (not set: the default)\n"
+        "    WebhookFormat      = json (not set: the default)\n"
+        "    WebhookSecretFile  =  (not set: the default)\n"
         "    UNKNOWN KEY Subjet = Hello: formgate ignores it (did you mean SUBJECT?)\n"
         "    SMTP = elsewhere: not a setting of a form; formgate ignores it here (it belongs in [Quillpost])\n";
 

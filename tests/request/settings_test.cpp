@@ -41,6 +41,18 @@ TEST(ReadSettings, OneReadOfTheFirstSection) {
     EXPECT_EQ(settings.templateDirectory, kDefaultTemplateDirectory);
 }
 
+TEST(ReadSettings, AListOfWebhookUrlsKeepsItsLongerLimit) {
+    fgtest::TempDir dir;
+    const std::string path = dir / "QUILPT.ini";
+    const std::string urls = "https://a.example/" + std::string(300, 'a') + " https://b.example/" + std::string(300, 'b');
+    fgtest::WriteFile(path, "[Quillpost]\nWebhook=" + urls + " " + std::string(2000, 'c') + "\nSMTP=" +
+                                std::string(300, 's') + "\n");
+    Settings settings = ReadSettings(path, "/current");
+    EXPECT_EQ(settings.webhooks, (urls + " " + std::string(2000, 'c')).substr(0, kMaxWebhookList));
+    EXPECT_EQ(settings.smtpHost, std::string(259, 's'));
+    EXPECT_EQ(settings.webhookFormat, "json");
+}
+
 TEST(ReadSettings, FallbacksWithoutAFile) {
     Settings settings = ReadSettings("", std::string(400, 'd'));
     EXPECT_EQ(settings.tempDirectory, std::string(259, 'd')) << "cut like every value";

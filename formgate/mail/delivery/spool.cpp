@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* kMagicLine = "formgate-spool 1\n";
+constexpr const char* kWebhookKindLine = "kind webhook";
 constexpr const char* kParts[] = {"tmp", "new", "failed", "state"};
 
 // "seconds.nanosecondsPpid": unique on this host, sorts by age, and tells when it was spooled.
@@ -24,8 +25,13 @@ std::string NewId() {
 
 bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope) {
     std::fputs(kMagicLine, file);
-    std::fprintf(file, "from %s\n", envelope.sender.c_str());
-    for (const std::string& recipient : envelope.recipients) std::fprintf(file, "to %s\n", recipient.c_str());
+    if (envelope.kind == SpoolKind::kWebhook) {
+        std::fprintf(file, "%s\nurl %s\n", kWebhookKindLine, envelope.url.c_str());
+        if (!envelope.secretFile.empty()) std::fprintf(file, "secret-file %s\n", envelope.secretFile.c_str());
+    } else {
+        std::fprintf(file, "from %s\n", envelope.sender.c_str());
+        for (const std::string& recipient : envelope.recipients) std::fprintf(file, "to %s\n", recipient.c_str());
+    }
     return std::fputs("\n", file) >= 0;
 }
 
@@ -43,8 +49,14 @@ bool ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
     if (!ReadLine(file, line) || line + "\n" != kMagicLine) return false;
     while (ReadLine(file, line)) {
         if (line.empty()) return true;
+        if (line.starts_with("kind ")) {
+            if (line != kWebhookKindLine) return false;  // of a kind this program does not know
+            envelope.kind = SpoolKind::kWebhook;
+        }
         if (line.starts_with("from ")) envelope.sender = line.substr(5);
         if (line.starts_with("to ")) envelope.recipients.push_back(line.substr(3));
+        if (line.starts_with("url ")) envelope.url = line.substr(4);
+        if (line.starts_with("secret-file ")) envelope.secretFile = line.substr(12);
     }
     return false;
 }

@@ -1,8 +1,10 @@
-// The durable spool (SpoolDir): tmp/ holds messages being written, new/ complete messages waiting
+// The durable spool (SpoolDir): tmp/ holds entries being written, new/ complete entries waiting
 // for delivery, failed/ those given up (each beside ID.reason), state/ the attempts and last error
-// of a waiting message (the state file's time is the last attempt). A message file is the
-// envelope ("formgate-spool 1", "from S", "to R" lines, an empty line) followed by the content in
-// wire form. new/ only ever holds complete files; a message is handled only under its lock.
+// of a waiting entry (the state file's time is the last attempt). An entry is a mail or a webhook
+// post. Its file is the envelope ("formgate-spool 1"; for a mail "from S" and "to R" lines, for a
+// webhook "kind webhook", "url U" and "secret-file P" lines; an empty line) followed by the
+// content: a mail in wire form, a webhook's body as it is posted. A mail's envelope has no kind
+// line. new/ only ever holds complete files; an entry is handled only under its lock.
 #pragma once
 
 #include <cstdio>
@@ -17,9 +19,14 @@ namespace platform {
 class FileInUse;
 }
 
+enum class SpoolKind { kMail, kWebhook };
+
 struct SpoolEnvelope {
-    std::string sender;
-    std::vector<std::string> recipients;
+    SpoolKind kind = SpoolKind::kMail;
+    std::string sender;                   // of a mail
+    std::vector<std::string> recipients;  // of a mail
+    std::string url;                      // of a webhook
+    std::string secretFile;               // of a webhook: signs each attempt; empty: not signed
 };
 
 struct SpoolState {

@@ -77,11 +77,12 @@ bool SpoolExpired(const Settings& settings, std::time_t created, std::time_t now
 }
 
 void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                   const std::string& lastError) {
+                   const std::string& lastError, SpoolKind kind) {
     std::string reason = "expired after " + std::to_string(settings.spoolExpireHours) + " hours; last error: " +
                          (lastError.empty() ? "none" : lastError);
     spool.MoveToFailed(id, reason);
-    WriteLog(job, kLogFailure, "Spooled mail %s %s, moved to failed/.\n", id.c_str(), reason.c_str());
+    WriteLog(job, kLogFailure, "Spooled %s %s %s, moved to failed/.\n", kind == SpoolKind::kWebhook ? "webhook" : "mail",
+             id.c_str(), reason.c_str());
 }
 
 SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,

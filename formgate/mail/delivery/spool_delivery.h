@@ -2,27 +2,28 @@
 // refused for good (a 5xx reply to MAIL, DATA, the end of data or every RCPT) it moves to failed/
 // with the reply as its reason; otherwise it stays, its attempt counted, until SpoolExpireHours
 // have passed, then it moves to failed/ too. Retries wait 1, 5, 15 and 30 minutes, then an hour.
-// The route is the Sendmail program when one is set, else SMTP; the caller holds the lock.
+// The route is the Sendmail program when one is set, else SMTP; the caller holds the lock. The
+// back-off, the expiry and the move to failed/ on expiry serve every kind of entry; a webhook's
+// attempt is in formgate/webhook/webhook_spool.h.
 #pragma once
 
 #include <ctime>
 #include <string>
 
+#include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/smtp/mail_timing.h"
 
 struct MailJob;
 struct Settings;
-struct SpoolState;
-class Spool;
 
 enum class SpoolOutcome { kDelivered, kKept, kFailed };
 
 SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
                             const MailTiming& timing = {});
 
-// Moves a waiting message that has expired to failed/, naming the last error in its reason.
+// Moves a waiting entry that has expired to failed/, naming the last error in its reason.
 void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                   const std::string& lastError);
+                   const std::string& lastError, SpoolKind kind = SpoolKind::kMail);
 
 // Whether a message with this state may be tried at `now`.
 bool SpoolAttemptDue(const SpoolState& state, std::time_t now);

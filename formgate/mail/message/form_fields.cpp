@@ -36,12 +36,17 @@ bool IsOwnersField(const CgiRequest& request, std::string_view name) {
 }  // namespace
 
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
-    auto writeLine = [&](std::string_view name, std::string_view value) {
+    ForEachListedField(request, [&](std::string_view name, std::string_view value) {
         const bool html = escaping == FieldEscaping::kHtml;
         const std::string shownName = html ? EscapeHtml(name) : std::string(name);
         const std::string shownValue = html ? EscapeHtml(value) : std::string(value);
         std::fprintf(output, lineFormat, shownName.c_str(), shownValue.c_str());
-    };
+    });
+    return 1;
+}
+
+void ForEachListedField(const CgiRequest& request,
+                        const std::function<void(std::string_view name, std::string_view value)>& visit) {
     if (request.HasFormValue("SORTORDER")) {
         const std::string order = request.GetFormValue("SORTORDER");
         // A name listed again is not listed again: repeating one large field would otherwise
@@ -49,15 +54,14 @@ int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lin
         std::unordered_set<std::string> listed;
         for (std::string_view name : SplitItems(order, kListSeparators)) {
             if (listed.insert(platform::AsciiUpper(name)).second && !IsOwnersField(request, name)) {
-                writeLine(name, request.GetFormValue(name));
+                visit(name, request.GetFormValue(name));
             }
         }
-        return 1;
+        return;
     }
     request.ForEachFormValue([&](std::string_view name, std::string_view value) {
         if (!IsListedOutDirective(name) && !IsOwnersField(request, name)) {
-            writeLine(name, value);
+            visit(name, value);
         }
     });
-    return 1;
 }
