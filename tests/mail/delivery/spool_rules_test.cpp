@@ -81,9 +81,11 @@ TEST(SpoolRules, AStoppedAttemptNamesTheLimitInItsLastError) {
     platform::FileInUse lock;
     std::string id;
     std::string error;
-    ASSERT_TRUE(spool.Store({"a@x.org", {"b@x.org"}}, [](std::FILE* file) { return std::fputs("Subject: s\r\n\r\nhi\r\n", file) >= 0; },
-                            lock, id, error))
-        << error;
+    SpoolEnvelope envelope;
+    envelope.sender = "a@x.org";
+    envelope.recipients = {"b@x.org"};
+    auto content = [](std::FILE* file) { return std::fputs("Subject: s\r\n\r\nhi\r\n", file) >= 0; };
+    ASSERT_TRUE(spool.Store(envelope, content, lock, id, error)) << error;
     MailTiming timing;
     timing.workerWaitStep = std::chrono::milliseconds(1);
     EXPECT_EQ(AttemptSpooled(t.job, settings, spool, id, timing), SpoolOutcome::kKept);
