@@ -1,5 +1,5 @@
-// Starts a program directly, never through a shell: an argument vector, three standard handles
-// and a current directory. The owner waits for its end with a deadline (woken as soon as it ends)
+// Starts a program directly, never through a shell: an argument vector, three standard handles,
+// a current directory and the fixed environment of child_environment.h. The owner waits for its end with a deadline (woken as soon as it ends)
 // and stops it when it runs too long; the destructor stops and reaps a child still running.
 #pragma once
 

@@ -124,6 +124,7 @@ SendResult SendComposedMessage(MailJob& job, const Settings& settings, std::stri
     job.transferEncoding = form.transferEncoding;
     job.headerCharset = settings.charset;
     job.dkimSigner = signer.get();
+    job.siteSender = settings.mailFrom;
 
     std::vector<AttachmentEntry> attachments;
     std::string pending = TakePendingAttachmentPath();

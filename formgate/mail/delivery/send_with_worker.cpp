@@ -10,11 +10,23 @@
 #include "platform/temp_file.h"
 #include "platform/worker_thread.h"
 
+namespace {
+
+auto WaitSteps(int limitSeconds, const MailTiming& timing) {
+    return timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+}
+
+}  // namespace
+
+std::chrono::seconds WorkerWait(int limitSeconds, const MailTiming& timing) {
+    return std::chrono::duration_cast<std::chrono::seconds>(WaitSteps(limitSeconds, timing));
+}
+
 int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
                   const std::function<int(platform::StopSignal&)>& body) {
     platform::StopSignal stop;
     platform::WorkerThread worker;
-    auto wait = timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+    auto wait = WaitSteps(limitSeconds, timing);
     auto deadline = std::chrono::steady_clock::now() + wait;
     if (!worker.Start([&] { return body(stop); })) {
         WriteLog(job, kLogFailure, "Could not start the mail worker thread.\n");
@@ -24,7 +36,7 @@ int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing
     stop.Request();
     worker.Join();
     WriteLog(job, kLogFailure, "The mail server did not finish within %lld seconds; the send was stopped.\n",
-             static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+             static_cast<long long>(WorkerWait(limitSeconds, timing).count()));
     return kWorkerStopped;
 }
 

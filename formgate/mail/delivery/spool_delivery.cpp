@@ -25,10 +25,12 @@ void SendStoredContent(std::FILE* content, SmtpConnection& connection) {
     }
 }
 
-// What the log and `formgatectl queue list` say about a failed attempt.
-std::string FailureText(int code, const DeliveryReport& report) {
+// What the log and `formgatectl queue list` say about a failed attempt: the one place that words
+// the cause the conversation reports.
+std::string FailureText(int code, const DeliveryReport& report, std::chrono::seconds limit) {
+    if (!report.cause.empty()) return report.cause;
     if (!report.reply.empty()) return "the server replied: " + report.reply;
-    if (code == kWorkerStopped) return "the mail server did not answer in time";
+    if (code == kWorkerStopped) return "no answer within " + std::to_string(limit.count()) + " s";
     return "the mail server could not be reached or ended the conversation (see the log)";
 }
 
@@ -57,7 +59,7 @@ Attempt TrySmtp(MailJob& job, const SpoolEnvelope& envelope, std::FILE* content,
     if (attempt.delivered) {
         if (!attempt.deferred.empty()) attempt.error = "some recipients were refused for now";
     } else {
-        attempt.error = FailureText(code, report);
+        attempt.error = FailureText(code, report, WorkerWait(kSendLimitSeconds, timing));
     }
     return attempt;
 }

@@ -17,7 +17,7 @@ namespace {
 [[noreturn]] void LoginRefused(const MailJob& job, const std::string& host, const std::string& reply) {
     WriteLog(job, kLogFailure, "Mail server (%s) refused the login of user [%s]: %s\n", host.c_str(),
              job.smtpUser.c_str(), reply.c_str());
-    EndWorker(kWorkerFailed);
+    EndWorker(kWorkerFailed, "login of user [" + job.smtpUser + "] refused: " + (reply.empty() ? "no reply" : reply));
 }
 
 // Sends one secret line of a login; the log shows what it is, never the text.
@@ -39,12 +39,12 @@ Password ReadPasswordFile(const MailJob& job) {
     platform::SecretFile file = platform::ReadSecretFile(job.smtpPasswordFile, kMaxPassword);
     if (file.status == platform::SecretFile::Status::kUnreadable) {
         WriteLog(job, kLogFailure, "Password file (%s) cannot be read: %s\n", path, file.error.c_str());
-        EndWorker(kWorkerFailed);
+        EndWorker(kWorkerFailed, "the password file " + job.smtpPasswordFile + " cannot be read: " + file.error);
     }
     if (file.status == platform::SecretFile::Status::kReadableByOthers) {
         WriteLog(job, kLogFailure, "Password file (%s) may be read by others (mode %03o); not used: chmod o-r it.\n",
                  path, static_cast<unsigned>(file.mode & 0777));
-        EndWorker(kWorkerFailed);
+        EndWorker(kWorkerFailed, "the password file " + job.smtpPasswordFile + " may be read by others");
     }
     return Password(std::move(file.secret));
 }
@@ -69,7 +69,7 @@ void LogIn(const MailJob& job, SmtpConnection& connection, const SmtpCapabilitie
     } else {
         WriteLog(job, kLogFailure, "Mail server (%s) offers neither AUTH PLAIN nor AUTH LOGIN for the login of user [%s].\n",
                  host.c_str(), job.smtpUser.c_str());
-        EndWorker(kWorkerFailed);
+        EndWorker(kWorkerFailed, "login impossible: " + host + " offers neither AUTH PLAIN nor AUTH LOGIN");
     }
     WriteLog(job, kLogProgress, "Logged in as [%s].\n", job.smtpUser.c_str());
     ShowStatus(job, "Logged in as [%s]", job.smtpUser.c_str());

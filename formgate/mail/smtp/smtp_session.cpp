@@ -173,6 +173,11 @@ int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal&
     } catch (const WorkerExit& exit) {
         report.reply = server.Current().LastReply();
         report.permanent = pastOpening && report.reply.starts_with('5');
+        report.cause = exit.cause;
+        // A stopped worker's socket reads as closed too: its cause is the time limit, the caller's.
+        if (exit.code != kWorkerStopped && report.cause.empty() && report.reply.empty() && server.Current().Closed()) {
+            report.cause = "the mail server closed the connection without a reply";
+        }
         return exit.code;
     }
 }

@@ -35,6 +35,7 @@ void ServerHostPort(const MailJob& job, std::string& host, int& port);
 struct DeliveryReport {
     bool permanent = false;               // a 5xx reply to MAIL, DATA or the end of data, or to every RCPT
     std::string reply;                    // the last reply line before the end (no line end), "" when none
+    std::string cause;                    // what went wrong where no reply says it, e.g. "connection refused by H:P"
     std::vector<std::string> deferred;    // recipients refused for now (not 5xx), to be tried again
 };
 

@@ -1,7 +1,8 @@
-// The spool's rules in memory: when a retry is due, when a mail has expired, and the wire form
-// turned back into plain lines for the Sendmail program.
+// The spool's rules: when a retry is due, when a mail has expired, the wire form
+// turned back into plain lines for the Sendmail program, and the last error of a stopped attempt.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,9 @@
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/spool_delivery.h"
 #include "formgate/request/settings.h"
+#include "platform/durable_file.h"
+#include "tests/mail/mail_test_job.h"
+#include "tests/mail/scripted_smtp_server.h"
 
 namespace {
 
@@ -93,6 +97,29 @@ TEST(SpoolRules, WireFormBecomesPlainLinesWithTheStuffedDotsTakenAway) {
         std::fclose(wire);
         std::fclose(plain);
     }
+}
+
+// A server that greets and then says nothing: the attempt is stopped at the send's limit, which
+// the last error names (the steps are shortened here: 60 s of 1 ms steps).
+TEST(SpoolRules, AStoppedAttemptNamesTheLimitInItsLastError) {
+    ScriptedSmtpServer silent("220 hi\r\n", {{"HELO", ""}});
+    MailTestJob t;
+    t.job.smtpHost = "127.0.0.1:" + std::to_string(silent.Port());
+    Settings settings;
+    settings.spoolDir = t.dir / "spool";
+    Spool spool(settings.spoolDir);
+    platform::FileInUse lock;
+    std::string id;
+    std::string error;
+    SpoolEnvelope envelope;
+    envelope.sender = "a@x.org";
+    envelope.recipients = {"b@x.org"};
+    auto content = [](std::FILE* file) { return std::fputs("Subject: s\r\n\r\nhi\r\n", file) >= 0; };
+    ASSERT_TRUE(spool.Store(envelope, content, lock, id, error)) << error;
+    MailTiming timing;
+    timing.workerWaitStep = std::chrono::milliseconds(1);
+    EXPECT_EQ(AttemptSpooled(t.job, settings, spool, id, timing), SpoolOutcome::kKept);
+    EXPECT_EQ(spool.State(id).lastError, "no answer within 3 s");
 }
 
 }  // namespace
