@@ -24,7 +24,7 @@ int includeDepth = 0;
 constexpr std::size_t kDeepestFlagLevel = 255;
 
 // The character that closes a directive opened by `c`, or '\0' when `c` opens none.
-char ClosingCharacter(char c) {
+constexpr char ClosingCharacter(char c) {
     switch (c) {
     case '^': return '^';
     case '%': return '%';
@@ -36,10 +36,27 @@ char ClosingCharacter(char c) {
     }
 }
 
+// For every byte, whether it means something in a shown part of a line: the escape, a block's
+// brace, the start of a comment or the opening character of a directive.
+constexpr std::array<bool, 256> kMeaningful = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        const char c = static_cast<char>(byte);
+        table[byte] = c == '\\' || c == '{' || c == '}' || c == ';' || ClosingCharacter(c) != '\0';
+    }
+    return table;
+}();
+
+// The position of the first character at or after `from` that the predicate accepts, else the end.
+template <typename Predicate>
+std::size_t FindFrom(std::string_view line, std::size_t from, Predicate accepts) {
+    return static_cast<std::size_t>(std::find_if(line.begin() + static_cast<std::ptrdiff_t>(from), line.end(), accepts) -
+                                    line.begin());
+}
+
 // The line up to its first line end.
 std::string_view WithoutLineEnd(std::string_view line) {
-    const auto end = std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
-    return line.substr(0, static_cast<std::size_t>(end - line.begin()));
+    return line.substr(0, FindFrom(line, 0, [](char c) { return c == '\r' || c == '\n'; }));
 }
 
 // One ProcessTemplate call: its block level and level flags.
@@ -48,8 +65,8 @@ public:
     Expansion(CgiRequest& request, std::FILE* output) : request_(request), output_(output) { flags_.fill(1); }
 
     void Run(std::FILE* templateStream) {
-        std::string line;
-        while (ReadTemplateLine(line, kMaxTemplateLine, templateStream) != 0) {
+        TemplateLineReader lines(templateStream);
+        for (std::string_view line = lines.Next(); !line.empty(); line = lines.Next()) {
             if (line.front() == '\n' || line.front() == '\r') {
                 Write('\n');  // an empty line, written in every state
                 continue;
@@ -63,31 +80,44 @@ private:
 
     void ExpandLine(std::string_view line) {
         line = WithoutLineEnd(line);
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const char c = line[i];
-            if (c == '\\' && Shown()) {
-                if (i + 1 == line.size()) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (!Shown()) {
+                // Only the braces count in a hidden part; a backslash escapes nothing there.
+                i = FindFrom(line, i, [](char c) { return c == '{' || c == '}'; });
+                if (i == line.size()) {
                     break;
                 }
-                Write(line[++i]);
+                line[i] == '{' ? OpenBlock() : CloseBlock();
+                ++i;
+                continue;
+            }
+            const std::size_t next = FindFrom(line, i, [](char c) { return kMeaningful[static_cast<unsigned char>(c)]; });
+            Write(line.substr(i, next - i));
+            if (next == line.size()) {
+                break;
+            }
+            const char c = line[next];
+            i = next + 1;
+            if (c == '\\') {
+                if (i == line.size()) {
+                    break;
+                }
+                Write(line[i++]);
             } else if (c == '{') {
                 OpenBlock();
             } else if (c == '}') {
                 CloseBlock();
-            } else if (!Shown()) {
-                continue;  // also the character after a backslash, which escapes nothing here
             } else if (c == ';') {
                 break;
-            } else if (const char closing = ClosingCharacter(c); closing != '\0') {
-                const std::size_t end = line.find(closing, i + 1);
+            } else {
+                const std::size_t end = line.find(ClosingCharacter(c), i);
                 if (end == std::string_view::npos) {
-                    ActUnclosed(c, line.substr(i + 1));
+                    ActUnclosed(c, line.substr(i));
                     break;
                 }
-                Act(c, line.substr(i + 1, end - i - 1));
-                i = end;
-            } else {
-                Write(c);
+                Act(c, line.substr(i, end - i));
+                i = end + 1;
             }
         }
         if (Shown()) {
@@ -114,8 +144,8 @@ private:
 
     void Act(char directive, std::string_view text) {
         switch (directive) {
-        case '^': Write(EscapeHtml(request_.GetEnvValue(text))); break;
-        case '%': Write(EscapeHtml(request_.GetFormValue(text))); break;
+        case '^': WriteEscapedHtml(output_, request_.EnvValueView(text)); break;
+        case '%': WriteEscapedHtml(output_, request_.FormValueView(text)); break;
         case '*': SetPendingAttachmentPath(text); break;
         case '[':
             if (level_ + 1 <= kDeepestFlagLevel) {
@@ -154,7 +184,9 @@ private:
     }
 
     void Write(char c) { fputc_unlocked(c, output_); }
-    void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), output_); }
+    void Write(std::string_view text) {
+        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), output_);
+    }
 
     CgiRequest& request_;
     std::FILE* output_;
@@ -174,7 +206,10 @@ std::FILE* OpenTemplateFile(const std::string& path) {
     std::FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
     if (file == nullptr) {
         close(fd);
+        return nullptr;
     }
+    // The engine reads in blocks of its own, so a stream buffer would only be copied through.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return file;
 }
 
