@@ -47,15 +47,15 @@ int CgiRequest::InitializeEnvironment() {
 int CgiRequest::ReadFormData(std::FILE* input, std::string_view valueSeparator) {
     try {
         valueSeparator_ = valueSeparator;
-        contentLength_ = std::max(0, platform::LeadingInt(GetEnvValue("CONTENT_LENGTH")));
+        contentLength_ = std::max(0, platform::LeadingInt(EnvValueView("CONTENT_LENGTH")));
         if (contentLength_ != 0 && HasMultipartBody()) return 1;
         if (contentLength_ != 0) {
             ReadBody(input);
         } else {
-            contentLength_ = static_cast<int32_t>(GetEnvValue("QUERY_STRING").size());
+            contentLength_ = static_cast<int32_t>(EnvValueView("QUERY_STRING").size());
             environment_.Set("CONTENT_LENGTH", std::to_string(contentLength_));
         }
-        std::string unescaped = UrlDecode(GetEnvValue("QUERY_STRING"));
+        std::string unescaped = UrlDecode(EnvValueView("QUERY_STRING"));
         if (!unescaped.empty()) environment_.Set("QUERY_STRING_UNESCAPED", unescaped);
         ParseFormData();
     } catch (const std::bad_alloc&) {
@@ -148,14 +148,18 @@ int CgiRequest::PrintContentType(std::string_view contentType) {
     return 1;
 }
 
-std::string CgiRequest::GetEnvValue(std::string_view name) const {
+std::string CgiRequest::GetEnvValue(std::string_view name) const { return std::string(EnvValueView(name)); }
+
+std::string CgiRequest::GetFormValue(std::string_view name) const { return std::string(FormValueView(name)); }
+
+std::string_view CgiRequest::EnvValueView(std::string_view name) const {
     const std::string* value = environment_.Find(platform::AsciiUpper(name));
-    return value != nullptr ? *value : std::string();
+    return value != nullptr ? std::string_view(*value) : std::string_view();
 }
 
-std::string CgiRequest::GetFormValue(std::string_view name) const {
+std::string_view CgiRequest::FormValueView(std::string_view name) const {
     const std::string* value = formVariables_.Find(platform::AsciiUpper(name));
-    return value != nullptr ? *value : std::string();
+    return value != nullptr ? std::string_view(*value) : std::string_view();
 }
 
 int CgiRequest::IsFormValueEmpty(std::string_view name) const {
@@ -177,7 +181,7 @@ void CgiRequest::AddFormValue(std::string_view name, std::string_view value) {
     }
 }
 
-bool CgiRequest::HasMultipartBody() const { return IsFormDataType(GetEnvValue("CONTENT_TYPE")); }
+bool CgiRequest::HasMultipartBody() const { return IsFormDataType(EnvValueView("CONTENT_TYPE")); }
 
 namespace {
 
@@ -186,8 +190,11 @@ void DumpMap(std::FILE* output, const char* heading, const VariableMap& map) {
     std::fputs(heading, output);
     std::fputs("---------------------\n", output);
     map.ForEach([output](std::string_view name, std::string_view value) {
-        const std::string line = "\t[" + EscapeHtml(name) + "] = " + EscapeHtml(value) + "\n";
-        std::fwrite(line.data(), 1, line.size(), output);
+        std::fputs("\t[", output);
+        WriteEscapedHtml(output, name);
+        std::fputs("] = ", output);
+        WriteEscapedHtml(output, value);
+        std::fputc('\n', output);
     });
 }
 
