@@ -33,8 +33,12 @@ void ForEachEscapedPiece(std::string_view text, Take take) {
 std::string EscapeHtml(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    ForEachEscapedPiece(text, [&escaped](std::string_view piece) { escaped.append(piece); });
+    AppendEscapedHtml(escaped, text);
     return escaped;
+}
+
+void AppendEscapedHtml(std::string& out, std::string_view text) {
+    ForEachEscapedPiece(text, [&out](std::string_view piece) { out.append(piece); });
 }
 
 void WriteEscapedHtml(std::FILE* output, std::string_view text) {

@@ -10,5 +10,6 @@
 // `&`, `<`, `>`, `"` and `'` as entities; every other byte unchanged.
 std::string EscapeHtml(std::string_view text);
 
-// The escaped text written to a stream, without a copy of it.
+// The escaped text appended to `out`, or written to a stream without a copy of it.
+void AppendEscapedHtml(std::string& out, std::string_view text);
 void WriteEscapedHtml(std::FILE* output, std::string_view text);

@@ -21,6 +21,12 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 constexpr std::string_view kValueStop = "`";
 
+// The value of a name in any letter case; most names are upper case already and need no copy.
+const std::string* FindByName(const VariableMap& map, std::string_view name) {
+    const bool upper = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return upper ? map.Find(name) : map.Find(platform::AsciiUpper(name));
+}
+
 [[noreturn]] void FailInitialization(CgiRequest& request, const char* reason) {
     std::fprintf(stderr, "formgate: could not read the request: %s\n", reason);
     request.PrintContentType("text/html");
@@ -153,17 +159,17 @@ std::string CgiRequest::GetEnvValue(std::string_view name) const { return std::s
 std::string CgiRequest::GetFormValue(std::string_view name) const { return std::string(FormValueView(name)); }
 
 std::string_view CgiRequest::EnvValueView(std::string_view name) const {
-    const std::string* value = environment_.Find(platform::AsciiUpper(name));
+    const std::string* value = FindByName(environment_, name);
     return value != nullptr ? std::string_view(*value) : std::string_view();
 }
 
 std::string_view CgiRequest::FormValueView(std::string_view name) const {
-    const std::string* value = formVariables_.Find(platform::AsciiUpper(name));
+    const std::string* value = FindByName(formVariables_, name);
     return value != nullptr ? std::string_view(*value) : std::string_view();
 }
 
 int CgiRequest::IsFormValueEmpty(std::string_view name) const {
-    const std::string* value = formVariables_.Find(platform::AsciiUpper(name));
+    const std::string* value = FindByName(formVariables_, name);
     return value == nullptr || value->empty() ? 1 : 0;
 }
 
@@ -187,15 +193,16 @@ namespace {
 
 // The dumps end up in an HTML page, so names and values are escaped.
 void DumpMap(std::FILE* output, const char* heading, const VariableMap& map) {
-    std::fputs(heading, output);
-    std::fputs("---------------------\n", output);
-    map.ForEach([output](std::string_view name, std::string_view value) {
-        std::fputs("\t[", output);
-        WriteEscapedHtml(output, name);
-        std::fputs("] = ", output);
-        WriteEscapedHtml(output, value);
-        std::fputc('\n', output);
+    std::string dump = heading;
+    dump += "---------------------\n";
+    map.ForEach([&dump](std::string_view name, std::string_view value) {
+        dump += "\t[";
+        AppendEscapedHtml(dump, name);
+        dump += "] = ";
+        AppendEscapedHtml(dump, value);
+        dump += '\n';
     });
+    std::fwrite(dump.data(), 1, dump.size(), output);
 }
 
 }  // namespace
