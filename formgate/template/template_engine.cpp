@@ -4,14 +4,12 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "formgate/base/html_escape.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/arithmetic.h"
 #include "formgate/template/condition.h"
+#include "formgate/template/included_texts.h"
 #include "formgate/template/pending_attachment.h"
 #include "formgate/template/template_line_reader.h"
 
@@ -59,10 +57,15 @@ std::string_view WithoutLineEnd(std::string_view line) {
     return line.substr(0, FindFrom(line, 0, [](char c) { return c == '\r' || c == '\n'; }));
 }
 
-// One ProcessTemplate call: its block level and level flags.
+void Expand(CgiRequest& request, std::FILE* templateStream, std::FILE* output, IncludedTexts& includes);
+
+// One template of a page: its block level and level flags.
 class Expansion {
 public:
-    Expansion(CgiRequest& request, std::FILE* output) : request_(request), output_(output) { flags_.fill(1); }
+    Expansion(CgiRequest& request, std::FILE* output, IncludedTexts& includes)
+        : request_(request), output_(output), includes_(includes) {
+        flags_.fill(1);
+    }
 
     void Run(std::FILE* templateStream) {
         TemplateLineReader lines(templateStream);
@@ -174,12 +177,12 @@ private:
         if (path.empty()) {
             return;
         }
-        std::FILE* included = OpenTemplateFile(std::string(path));
+        std::FILE* included = includes_.Open(std::string(path));
         if (included == nullptr) {
             Write("\nCould not include template.\n");
             return;
         }
-        ProcessTemplate(request_, included, output_);
+        Expand(request_, included, output_, includes_);
         std::fclose(included);
     }
 
@@ -190,37 +193,26 @@ private:
 
     CgiRequest& request_;
     std::FILE* output_;
+    IncludedTexts& includes_;
     std::size_t level_ = 0;
     std::array<unsigned char, kDeepestFlagLevel + 1> flags_;
 };
 
-}  // namespace
-
-std::FILE* OpenTemplateFile(const std::string& path) {
-    // Opened without blocking, so that a pipe in the way cannot stall the request.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    struct stat status;
-    std::FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
-    if (file == nullptr) {
-        close(fd);
-        return nullptr;
-    }
-    // The engine reads in blocks of its own, so a stream buffer would only be copied through.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
-}
-
-int ProcessTemplate(CgiRequest& request, std::FILE* templateStream, std::FILE* output) {
+// A template of the page, an included one too: every expansion clears the pending attachment.
+void Expand(CgiRequest& request, std::FILE* templateStream, std::FILE* output, IncludedTexts& includes) {
     SetPendingAttachmentPath("");
     if (++includeDepth > kMaxIncludeDepth) {
         std::fputs("\nInclude Nesting Limit Exceeded.\n", output);
-        --includeDepth;
-        return 1;
+    } else {
+        Expansion(request, output, includes).Run(templateStream);
     }
-    Expansion(request, output).Run(templateStream);
     --includeDepth;
+}
+
+}  // namespace
+
+int ProcessTemplate(CgiRequest& request, std::FILE* templateStream, std::FILE* output) {
+    IncludedTexts includes;  // the files this page includes, each read once
+    Expand(request, templateStream, output, includes);
     return 1;
 }
