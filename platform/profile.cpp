@@ -1,6 +1,5 @@
 #include "platform/profile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -66,24 +65,22 @@ std::vector<std::string> SplitLines(const std::string& content) {
 }
 
 // Plain reads, no streams: formgate reads its settings on every request, and the stream
-// library's start-up (locales) would cost more than the read. The bytes go straight into the
-// text, without a large buffer on the stack.
+// library's start-up (locales) would cost more than the read. A page of buffer holds a usual
+// settings file whole, without reaching deep into the stack.
 bool ReadWholeFile(const std::string& path, std::string& content) {
-    constexpr std::size_t kChunk = 4096;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     content.clear();
+    char buffer[4096];
     bool ok = true;
     for (;;) {
-        const std::size_t start = content.size();
-        content.resize(start + kChunk);
-        ssize_t n = read(fd, content.data() + start, kChunk);
-        content.resize(start + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
             break;
         }
+        content.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
     return ok;
