@@ -95,17 +95,22 @@ TEST(Includes, APageReadsAFileItIncludesOnce) {
 }
 
 TEST(Includes, FilesWithoutASmallKnownSizeAreReadAtEachInclude) {
+    struct Case {
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {"large", std::string(kMaxKeptInclude + 1, 'x')},
+        {"empty", ""},  // as a file of the /proc kind shows no size
+    };
     fgtest::TempDir dir;
-    const std::string large(kMaxKeptInclude + 1, 'x');
-    fgtest::WriteFile(dir / "large", large);
-    fgtest::WriteFile(dir / "empty", "");  // as a file of the /proc kind shows no size
     IncludedTexts texts;
-    for (const std::string& name : {"large", "empty"}) {
-        std::FILE* first = texts.Open(dir / name);
-        ASSERT_NE(first, nullptr) << name;
-        EXPECT_EQ(ReadAll(first), name == std::string("large") ? large : "") << name;
-        ASSERT_EQ(unlink((dir / name).c_str()), 0);
-        EXPECT_EQ(texts.Open(dir / name), nullptr) << name;
+    for (const Case& c : cases) {
+        fgtest::WriteFile(dir / c.name, c.text);
+        std::FILE* first = texts.Open(dir / c.name);
+        ASSERT_NE(first, nullptr) << c.name;
+        EXPECT_EQ(ReadAll(first), c.text) << c.name;
+        ASSERT_EQ(unlink((dir / c.name).c_str()), 0);
+        EXPECT_EQ(texts.Open(dir / c.name), nullptr) << c.name;
     }
 }
 
