@@ -4,8 +4,10 @@
 Layers, lowest first: platform/ -> formgate/base -> request -> template -> mail -> flow -> driver
 (formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS library) and
 formgate/captcha/ (the CAPTCHA verification) stand beside platform, formgate/ctl/ beside the
-driver. A file may include its own layer and those below it. Cycles are looked for between
-headers anywhere in the sources, and between modules (a header with its .cpp) of the layers.
+driver. Inside mail the rooms run message -> smtp -> delivery, with dkim beside message; every
+mail file lies in a room. A file may include its own layer (room) and those below it. Cycles are
+looked for between headers anywhere in the sources, and between modules (a header with its .cpp)
+of the layers.
 
 check_layers.py [root]   (default: the repository holding this script)
 """
@@ -15,12 +17,21 @@ from pathlib import Path
 
 SOURCE_DIRS = ["platform", "formgate", "cabinet", "setup", "tools"]
 LAYERS = ["platform", "base", "request", "template", "mail", "flow", "driver"]
+MAIL_ROOMS = {"message": 0, "dkim": 0, "smtp": 1, "delivery": 2}
 DRIVER_FILES = {"formgate/flow/main", "formgate/flow/request_driver"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def module_of(path):
     return str(Path(path).with_suffix(""))
+
+
+def mail_room_of(path):
+    """The room of a file of formgate/mail/, None for one outside mail; "" for one in no room."""
+    parts = Path(path).parts
+    if parts[:2] != ("formgate", "mail"):
+        return None
+    return parts[2] if len(parts) > 3 and parts[2] in MAIL_ROOMS else ""
 
 
 def layer_of(path):
@@ -87,6 +98,9 @@ def main():
         source = layer_of(file)
         if source is None:
             continue
+        room = mail_room_of(file)
+        if room == "":
+            faults.append(f"{file}: lies in formgate/mail/ outside its rooms ({', '.join(MAIL_ROOMS)})")
         for target in targets:
             if target == file or target not in includes:
                 continue
@@ -97,6 +111,8 @@ def main():
                 faults.append(f"{file}: includes {target} ({dest[1]}), which stands beside {source[1]}")
             elif dest[0] > source[0]:
                 faults.append(f"{file} ({source[1]}): includes {target} ({dest[1]}), a higher layer")
+            elif room and mail_room_of(target) and MAIL_ROOMS[mail_room_of(target)] > MAIL_ROOMS[room]:
+                faults.append(f"{file} (mail/{room}): includes {target} (mail/{mail_room_of(target)}), a higher room")
 
     headers = {f: {t for t in ts if t.endswith(".h") and t in includes} for f, ts in includes.items()
                if f.endswith(".h")}

@@ -153,6 +153,17 @@ bool LogLevelWrites(int logLevel, int entryLevel) {
 
 namespace {
 
+// The old tone, and on standard error (the web server's error log) the path and the reason, once
+// per process and file: the owner learns why the log stays empty.
+void ReportUnwritableLog(const std::string& path, int error) {
+    static std::string reported;
+    if (reported != path) {
+        reported = path;
+        std::fprintf(stderr, "formgate: the log file %s cannot be written: %s\n", path.c_str(), std::strerror(error));
+    }
+    platform::SoundTone(kToneHz, kToneMs);
+}
+
 int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
     if (message.size() > kMaxLogMessage) message.resize(kMaxLogMessage);
     if (!message.ends_with('\n')) message.push_back('\n');  // the next entry starts a line of its own
@@ -162,7 +173,7 @@ int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
     bool mustClose = false;
     int fd = OpenLog(job.logFile, mustClose);
     if (fd < 0) {
-        platform::SoundTone(kToneHz, kToneMs);
+        ReportUnwritableLog(job.logFile, errno);
         return 1;
     }
     if (LogLevelWrites(job.logLevel, entryLevel)) {
@@ -171,6 +182,7 @@ int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
         do {
             written = write(fd, entry.data(), entry.size());
         } while (written < 0 && errno == EINTR);
+        if (written < 0) ReportUnwritableLog(job.logFile, errno);
     }
     if (mustClose) close(fd);
     return 1;

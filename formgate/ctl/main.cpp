@@ -19,9 +19,11 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"check", RunCheck,
-     "check [--ini FILE] [--send-to ADDRESS]\n"
-     "      shows the settings formgate reads, whether its files are writable, and tries the\n"
-     "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
+     "check [--ini FILE] [--form NAME] [--send-to ADDRESS] [--web-user USER]\n"
+     "      shows the settings formgate reads and its form sections (with --form, the one of\n"
+     "      that name), whether its files are writable, what a submission needs (for the web\n"
+     "      server's user, www-data), warnings for production, and tries the mail path (with\n"
+     "      --send-to, up to a test mail composed as a form's); exit 0 when it works"},
     {"queue", RunQueue,
      "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
      "      works the spool (SpoolDir): run delivers the mails that are due, list shows them,\n"

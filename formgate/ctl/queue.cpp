@@ -5,8 +5,8 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
-#include "formgate/mail/spool.h"
-#include "formgate/mail/spool_delivery.h"
+#include "formgate/mail/delivery/spool.h"
+#include "formgate/mail/delivery/spool_delivery.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"

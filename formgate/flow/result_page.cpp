@@ -7,7 +7,7 @@
 
 #include "formgate/base/html_escape.h"
 #include "formgate/flow/page_head.h"
-#include "formgate/mail/form_fields.h"
+#include "formgate/mail/message/form_fields.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/template_engine.h"
 #include "formgate/template/template_file.h"

@@ -1,12 +1,16 @@
 // The settings of one run: section [Quillpost] of QUILPT.ini, read once per request into one
-// Settings record (ReadSettings in settings_reader.h). kKnownSettings is the one list of the keys
-// formgate knows, with their defaults and meanings: a new key is one line there and one member
-// here. KnownSettings() hands the list to whoever checks or documents an initialisation file.
+// Settings record (ReadSettings in settings_reader.h) with the sections beside it (ini_sections.h).
+// kKnownSettings is the one list of the keys formgate knows, with their defaults and meanings: a
+// new key is one line there and one member here; wrapped in PerForm, a form section may set it
+// too. KnownSettings() hands the list to whoever checks or documents an initialisation file.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "formgate/request/ini_sections.h"
 
 inline constexpr const char* kIniSection = "Quillpost";
 inline constexpr const char* kDefaultPgpDirectory = "/usr/local/pgp/";
@@ -31,6 +35,7 @@ struct Settings {
     std::string allowedRecipients;  // addresses and @domain entries the form may mail to
     int maxMailBytes = kDefaultMaxMailBytes;  // a mail body above this is not sent
     std::string debugVariables = "on";        // "off": DEBUG_VARIABLES is an ordinary field
+    std::string acceptGet = "on";             // "off": only POST submits; any other method gets 405
     std::string smtpSecurity;       // none, starttls or tls
     std::string smtpUser;           // empty: no login
     std::string smtpPasswordFile;
@@ -57,6 +62,10 @@ struct Settings {
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
     std::string uploadTypes;        // allowed file name extensions; empty: any
+    std::string recipientsOnlyAliases;  // "on": RECIPIENT may name aliases only
+
+    std::vector<RecipientAlias> aliases;  // section [Recipients]
+    std::vector<FormSection> forms;       // the [Form NAME] sections, the first of each name
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -73,7 +82,14 @@ struct KnownSetting {
     std::string_view meaning;   // one line, for lists of the keys
     std::string Settings::*text = nullptr;
     int Settings::*number = nullptr;
+    bool perForm = false;       // a [Form NAME] section may set it for its form
 };
+
+// A key that a form section may set for its form, beating the value of [Quillpost].
+constexpr KnownSetting PerForm(KnownSetting setting) {
+    setting.perForm = true;
+    return setting;
+}
 
 // The fallback of MaxRequestBytes: each kind of body has its own default (body_limit.h).
 inline constexpr int kBodyKindLimit = -1;
@@ -100,6 +116,8 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::maxMailBytes},
     {"DebugVariables", "on", "off makes DEBUG_VARIABLES an ordinary field, for production sites",
      &Settings::debugVariables},
+    {"AcceptGet", "on", "off: only a POST submits; a GET (a link, a previewer, a prefetch) gets 405 and sends nothing",
+     &Settings::acceptGet},
     {"SMTP_Security", "none", "none: plain SMTP with HELO; starttls: EHLO, then STARTTLS required; tls: TLS from the first byte (port 465)",
      &Settings::smtpSecurity},
     {"SMTP_User", "", "user name of the login to the mail server; empty: no login", &Settings::smtpUser},
@@ -107,11 +125,12 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::smtpPasswordFile},
     {"CAFile", "", "PEM file of the certificates trusted for the mail server and the CAPTCHA service; empty: the system's",
      &Settings::caFile},
-    {"HeloName", "", "the name sent with HELO or EHLO; empty: the host name", &Settings::heloName},
-    {"MailFrom", "", "the site's own sender address; the visitor's EMAIL goes to Reply-To", &Settings::mailFrom},
-    {"MailFromName", "", "the form field whose value is the display name of From", &Settings::mailFromName},
-    {"Charset", kDefaultCharset, "character set of the pages and the mail text; empty keeps 8-bit text raw",
-     &Settings::charset},
+    {"HeloName", "", "the name sent with HELO or EHLO; empty: the host's full name, else MailFrom's domain, else [address]",
+     &Settings::heloName},
+    PerForm({"MailFrom", "", "the site's own sender address; the visitor's EMAIL goes to Reply-To", &Settings::mailFrom}),
+    PerForm({"MailFromName", "", "the form field whose value is the display name of From", &Settings::mailFromName}),
+    PerForm({"Charset", kDefaultCharset, "character set of the pages and the mail text; empty keeps 8-bit text raw",
+             &Settings::charset}),
     {"DKIM_Domain", "", "domain (d=) of the DKIM signature of every mail", &Settings::dkimDomain},
     {"DKIM_Selector", "", "selector (s=) of the DKIM signature", &Settings::dkimSelector},
     {"DKIM_KeyFile", "", "private key (PEM, RSA 2048+ or Ed25519) that signs; readable by its owner only",
@@ -122,24 +141,28 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::spoolExpireHours},
     {"Sendmail", "", "program that takes each mail (-i -f SENDER -- RECIPIENT...) instead of SMTP, e.g. /usr/sbin/sendmail",
      &Settings::sendmail},
-    {"Honeypot", "", "fields a person never fills; a filled one gets the success answer and no mail",
-     &Settings::honeypotFields},
-    {"RateLimit", "", "N/SECONDS: accepted submissions per client address (IPv6 per /64); N at most 64",
-     &Settings::rateLimit},
+    PerForm({"Honeypot", "", "fields a person never fills; a filled one gets the success answer and no mail",
+             &Settings::honeypotFields}),
+    PerForm({"RateLimit", "", "N/SECONDS: accepted submissions per client address (IPv6 per /64); N at most 64",
+             &Settings::rateLimit}),
     {"StateDir", "", "directory of the rate limit's state file; empty: TEMP", &Settings::stateDirectory},
-    {"MaxRecipients", "0", "most addresses RECIPIENT may name; 0: no limit", nullptr, &Settings::maxRecipients},
-    {"CaptchaVerifyURL", "", "https URL of the CAPTCHA service's siteverify; empty: no CAPTCHA check",
-     &Settings::captchaVerifyUrl},
-    {"CaptchaSecretFile", "", "file holding the CAPTCHA service's secret key", &Settings::captchaSecretFile},
-    {"CaptchaField", "", "form field carrying the CAPTCHA widget's token", &Settings::captchaField},
-    {"AllowedRedirects", "", "hosts REDIRECT and REDIR_MISSING may name; empty: any", &Settings::allowedRedirects},
-    {"MaxUploadBytes", "10485760", "largest file a multipart form may upload, in bytes", nullptr,
-     &Settings::maxUploadBytes},
-    {"MaxUploads", "5", "most files one multipart form may upload", nullptr, &Settings::maxUploads},
+    PerForm({"MaxRecipients", "0", "most addresses RECIPIENT may name; 0: no limit", nullptr, &Settings::maxRecipients}),
+    PerForm({"CaptchaVerifyURL", "", "https URL of the CAPTCHA service's siteverify; empty: no CAPTCHA check",
+             &Settings::captchaVerifyUrl}),
+    PerForm({"CaptchaSecretFile", "", "file holding the CAPTCHA service's secret key", &Settings::captchaSecretFile}),
+    PerForm({"CaptchaField", "", "form field carrying the CAPTCHA widget's token", &Settings::captchaField}),
+    PerForm({"AllowedRedirects", "", "hosts REDIRECT and REDIR_MISSING may name; empty: any",
+             &Settings::allowedRedirects}),
+    PerForm({"MaxUploadBytes", "10485760", "largest file a multipart form may upload, in bytes", nullptr,
+             &Settings::maxUploadBytes}),
+    PerForm({"MaxUploads", "5", "most files one multipart form may upload", nullptr, &Settings::maxUploads}),
     {"MaxRequestBytes", "-1" /* kBodyKindLimit */,
      "largest request body, refused unread; absent: 1048576 URL-encoded, MaxUploads x MaxUploadBytes + 1 MB multipart; 0: no limit",
      nullptr, &Settings::maxRequestBytes},
-    {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
+    PerForm({"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any",
+             &Settings::uploadTypes}),
+    {"RecipientsOnlyAliases", "off", "on: RECIPIENT may name only the aliases of [Recipients], no address",
+     &Settings::recipientsOnlyAliases},
 };
 
 std::span<const KnownSetting> KnownSettings();

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "formgate/mail/address.h"
-#include "formgate/mail/header_file.h"
-#include "formgate/mail/mail_header.h"
+#include "formgate/mail/smtp/address.h"
+#include "formgate/mail/message/header_file.h"
+#include "formgate/mail/message/mail_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

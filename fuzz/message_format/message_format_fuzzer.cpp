@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "formgate/mail/dkim_canonical.h"
-#include "formgate/mail/header_folding.h"
-#include "formgate/mail/quoted_printable.h"
+#include "formgate/mail/dkim/dkim_canonical.h"
+#include "formgate/mail/message/header_folding.h"
+#include "formgate/mail/message/quoted_printable.h"
 
 namespace {
 

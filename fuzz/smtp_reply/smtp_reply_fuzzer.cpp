@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formgate/base/mail_job.h"
-#include "formgate/mail/smtp_capabilities.h"
-#include "formgate/mail/smtp_reply.h"
+#include "formgate/mail/smtp/smtp_capabilities.h"
+#include "formgate/mail/smtp/smtp_reply.h"
 #include "tests/mail/memory_connection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "formgate/mail/smtp_connection.h"
-#include "formgate/mail/worker_exit.h"
+#include "formgate/mail/smtp/smtp_connection.h"
+#include "formgate/mail/message/worker_exit.h"
 
 class MemoryConnection final : public SmtpConnection {
 public:

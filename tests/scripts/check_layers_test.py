@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The layer check on small trees: a clean one passes; an inversion, a driver include from flow
-and include cycles each fail it."""
+"""The layer check on small trees: a clean one passes; an inversion of layers or of the mail's
+rooms, a mail file outside the rooms, a driver include from flow and include cycles each fail it."""
 import subprocess
 import sys
 import tempfile
@@ -12,9 +12,14 @@ CLEAN = {
     "platform/ascii.h": "",
     "formgate/base/text.h": '#include "platform/ascii.h"\n',
     "formgate/request/cgi_request.h": '#include "formgate/base/text.h"\n',
-    "formgate/mail/send.cpp": '#include "formgate/request/cgi_request.h"\n',
-    "formgate/flow/result_page.cpp": '#include "formgate/mail/send.h"\n',
-    "formgate/mail/send.h": "",
+    "formgate/mail/message/mail_header.h": "",
+    "formgate/mail/message/message_data.cpp": '#include "formgate/mail/dkim/signer.h"\n',
+    "formgate/mail/dkim/signer.h": '#include "formgate/mail/message/mail_header.h"\n',
+    "formgate/mail/smtp/session.h": "",
+    "formgate/mail/smtp/session.cpp": '#include "formgate/mail/message/mail_header.h"\n',
+    "formgate/mail/delivery/send.cpp": '#include "formgate/request/cgi_request.h"\n#include "formgate/mail/smtp/session.h"\n',
+    "formgate/flow/result_page.cpp": '#include "formgate/mail/delivery/send.h"\n',
+    "formgate/mail/delivery/send.h": "",
     "formgate/flow/request_driver.cpp": '#include "formgate/flow/result_page.h"\n',
     "formgate/flow/result_page.h": "",
     "formgate/ctl/main.cpp": '#include "formgate/request/cgi_request.h"\n',
@@ -22,16 +27,20 @@ CLEAN = {
 
 CASES = [
     ("clean tree", {}, 0),
-    ("request includes mail", {"formgate/request/cgi_request.cpp": '#include "formgate/mail/send.h"\n'}, 1),
+    ("request includes mail", {"formgate/request/cgi_request.cpp": '#include "formgate/mail/delivery/send.h"\n'}, 1),
+    ("message includes smtp", {"formgate/mail/message/mail_header.cpp": '#include "formgate/mail/smtp/session.h"\n'}, 1),
+    ("dkim includes smtp", {"formgate/mail/dkim/signer.cpp": '#include "formgate/mail/smtp/session.h"\n'}, 1),
+    ("smtp includes delivery", {"formgate/mail/smtp/session.cpp": '#include "formgate/mail/delivery/send.h"\n'}, 1),
+    ("mail file outside the rooms", {"formgate/mail/loose.cpp": '#include "formgate/mail/message/mail_header.h"\n'}, 1),
     ("platform includes base", {"platform/ascii.cpp": '#include "formgate/base/text.h"\n'}, 1),
     ("flow includes the driver", {"formgate/flow/result_page.cpp": '#include "formgate/flow/request_driver.h"\n',
                                   "formgate/flow/request_driver.h": ""}, 1),
     ("ctl includes the driver", {"formgate/ctl/main.cpp": '#include "formgate/flow/request_driver.h"\n',
                                  "formgate/flow/request_driver.h": ""}, 1),
-    ("header cycle", {"formgate/mail/a.h": '#include "formgate/mail/b.h"\n',
-                      "formgate/mail/b.h": '#include "formgate/mail/a.h"\n'}, 1),
-    ("module cycle through sources", {"formgate/mail/a.h": "", "formgate/mail/a.cpp": '#include "formgate/mail/b.h"\n',
-                                      "formgate/mail/b.h": "", "formgate/mail/b.cpp": '#include "formgate/mail/a.h"\n'}, 1),
+    ("header cycle", {"formgate/mail/smtp/a.h": '#include "formgate/mail/smtp/b.h"\n',
+                      "formgate/mail/smtp/b.h": '#include "formgate/mail/smtp/a.h"\n'}, 1),
+    ("module cycle through sources", {"formgate/mail/smtp/a.h": "", "formgate/mail/smtp/a.cpp": '#include "formgate/mail/smtp/b.h"\n',
+                                      "formgate/mail/smtp/b.h": "", "formgate/mail/smtp/b.cpp": '#include "formgate/mail/smtp/a.h"\n'}, 1),
 ]
 
 

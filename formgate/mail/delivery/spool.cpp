@@ -1,0 +1,213 @@
+#include "formgate/mail/delivery/spool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <unistd.h>
+
+#include "platform/durable_file.h"
+
+namespace {
+
+constexpr const char* kMagicLine = "formgate-spool 1\n";
+constexpr const char* kParts[] = {"tmp", "new", "failed", "state"};
+
+// "seconds.nanosecondsPpid": unique on this host, sorts by age, and tells when it was spooled.
+std::string NewId() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    long long nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    char id[64];
+    std::snprintf(id, sizeof id, "%lld.%09lldP%d", nanos / 1000000000, nanos % 1000000000, static_cast<int>(getpid()));
+    return id;
+}
+
+bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope) {
+    std::fputs(kMagicLine, file);
+    std::fprintf(file, "from %s\n", envelope.sender.c_str());
+    for (const std::string& recipient : envelope.recipients) std::fprintf(file, "to %s\n", recipient.c_str());
+    return std::fputs("\n", file) >= 0;
+}
+
+bool ReadLine(std::FILE* file, std::string& line) {
+    line.clear();
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+        if (c == '\n') return true;
+        line.push_back(static_cast<char>(c));
+    }
+    return false;
+}
+
+bool ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
+    std::string line;
+    if (!ReadLine(file, line) || line + "\n" != kMagicLine) return false;
+    while (ReadLine(file, line)) {
+        if (line.empty()) return true;
+        if (line.starts_with("from ")) envelope.sender = line.substr(5);
+        if (line.starts_with("to ")) envelope.recipients.push_back(line.substr(3));
+    }
+    return false;
+}
+
+bool CopyRest(std::FILE* from, std::FILE* to) {
+    char block[8192];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, from)) > 0;) {
+        if (std::fwrite(block, 1, got, to) != got) return false;
+    }
+    return !std::ferror(from);
+}
+
+std::string ReadWhole(const std::string& path) {
+    UniqueFile file = OpenFile(path, "rb");
+    std::string text;
+    if (!file) return text;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;) text.append(block, got);
+    return text;
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+    std::string part = path + ".part";
+    if (UniqueFile file = OpenFile(part, "wb")) {
+        std::fwrite(text.data(), 1, text.size(), file.get());
+    }
+    std::rename(part.c_str(), path.c_str());
+}
+
+}  // namespace
+
+bool Spool::Store(const SpoolEnvelope& envelope, const std::function<bool(std::FILE*)>& writeContent,
+                  platform::FileInUse& lock, std::string& id, std::string& error) const {
+    for (const char* part : kParts) {
+        error = platform::MakeDirectories(directory_ + "/" + part);
+        if (!error.empty()) return false;
+    }
+    id = NewId();
+    std::string temporary = In("tmp", id);
+    int lockFd = -1;
+    std::FILE* file = platform::CreateExclusive(temporary, &lockFd, error);
+    if (file == nullptr) return false;
+    lock.Adopt(lockFd);
+    bool written = WriteEnvelope(file, envelope) && writeContent(file);
+    error = platform::SyncAndClose(file);
+    if (!written && error.empty()) error = "the message could not be composed";
+    if (error.empty()) error = platform::RenameDurably(temporary, In("new", id));
+    if (error.empty()) return true;
+    std::remove(temporary.c_str());
+    lock.Release();
+    return false;
+}
+
+bool Spool::Lock(const std::string& id, platform::FileInUse& lock) const { return lock.Take(In("new", id)); }
+
+UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const {
+    UniqueFile file = OpenFile(In(part, id), "rb");
+    if (file && !ReadEnvelope(file.get(), envelope)) file.reset();
+    return file;
+}
+
+SpoolEnvelope Spool::FailedEnvelope(const std::string& id) const {
+    SpoolEnvelope envelope;
+    OpenIn("failed", id, envelope);
+    return envelope;
+}
+
+void Spool::Remove(const std::string& id) const {
+    std::remove(In("state", id).c_str());
+    std::remove(In("new", id).c_str());
+}
+
+bool Spool::MoveToFailed(const std::string& id, const std::string& reason) const {
+    WriteWhole(In("failed", id) + ".reason", reason + "\n");
+    bool moved = std::rename(In("new", id).c_str(), In("failed", id).c_str()) == 0;
+    std::remove(In("state", id).c_str());
+    return moved;
+}
+
+void Spool::WriteState(const std::string& id, const SpoolState& state) const {
+    WriteWhole(In("state", id), "attempts " + std::to_string(state.attempts) + "\nerror " + state.lastError + "\n");
+}
+
+SpoolState Spool::State(const std::string& id) const {
+    SpoolState state;
+    std::string path = In("state", id);
+    std::string text = ReadWhole(path);
+    if (text.empty()) return state;
+    state.lastAttempt = platform::ModificationTime(path);
+    std::size_t at = text.find("attempts ");
+    if (at != std::string::npos) state.attempts = std::atoi(text.c_str() + at + 9);
+    at = text.find("\nerror ");
+    if (at != std::string::npos) {
+        std::size_t end = text.find('\n', at + 7);
+        state.lastError = text.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
+    }
+    return state;
+}
+
+std::string Spool::ReplaceRecipients(const std::string& id, const std::vector<std::string>& recipients) const {
+    SpoolEnvelope envelope;
+    UniqueFile old = Open(id, envelope);
+    if (!old) return "cannot read the message";
+    envelope.recipients = recipients;
+    std::string error;
+    std::string temporary = In("tmp", id) + ".part";
+    std::FILE* file = platform::CreateExclusive(temporary, nullptr, error);
+    if (file == nullptr) return error;
+    bool written = WriteEnvelope(file, envelope) && CopyRest(old.get(), file);
+    error = platform::SyncAndClose(file);
+    if (!written && error.empty()) error = "cannot copy the message";
+    if (error.empty()) error = platform::RenameDurably(temporary, In("new", id));
+    if (!error.empty()) std::remove(temporary.c_str());
+    return error;
+}
+
+std::string Spool::Reason(const std::string& id) const {
+    std::string text = ReadWhole(In("failed", id) + ".reason");
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool Spool::Requeue(const std::string& id) const {
+    if (std::rename(In("failed", id).c_str(), In("new", id).c_str()) != 0) return false;
+    std::remove((In("failed", id) + ".reason").c_str());
+    return true;
+}
+
+bool Spool::RemoveFailed(const std::string& id) const {
+    if (std::remove(In("failed", id).c_str()) != 0) return false;
+    std::remove((In("failed", id) + ".reason").c_str());
+    return true;
+}
+
+std::vector<std::string> Spool::Ids(const char* part) const {
+    std::vector<std::string> ids;
+    DIR* directory = opendir((directory_ + "/" + part).c_str());
+    if (directory == nullptr) return ids;
+    while (const dirent* entry = readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.' || name.ends_with(".reason") || name.ends_with(".part")) continue;
+        ids.push_back(name);
+    }
+    closedir(directory);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<std::string> Spool::Waiting() const { return Ids("new"); }
+std::vector<std::string> Spool::Failed() const { return Ids("failed"); }
+
+int Spool::CleanTemporary(std::time_t before) const {
+    int removed = 0;
+    DIR* directory = opendir((directory_ + "/tmp").c_str());
+    if (directory == nullptr) return 0;
+    while (const dirent* entry = readdir(directory)) {
+        std::string path = directory_ + "/tmp/" + entry->d_name;
+        if (entry->d_name[0] == '.') continue;
+        std::time_t changed = platform::ModificationTime(path);
+        if (changed != 0 && changed < before && std::remove(path.c_str()) == 0) ++removed;
+    }
+    closedir(directory);
+    return removed;
+}
+
+std::time_t Spool::CreatedAt(const std::string& id) { return static_cast<std::time_t>(std::atoll(id.c_str())); }

@@ -1,0 +1,17 @@
+// The send step's way when SpoolDir or Sendmail is set: the message is rendered once, in wire
+// form, from the job's files. With SpoolDir it is stored durably before any delivery is tried and
+// the visitor may be told success whatever the attempt brings (the spool retries or keeps it);
+// with only Sendmail it goes straight to that program. The job's temporary files are gone after.
+#pragma once
+
+#include <span>
+
+#include "formgate/mail/smtp/mail_timing.h"
+
+struct AttachmentEntry;
+struct MailJob;
+struct Settings;
+
+// True when the message is safe: spooled, or taken by the Sendmail program.
+bool SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
+                       const MailTiming& timing);
