@@ -66,12 +66,13 @@ std::vector<std::string> SplitLines(const std::string& content) {
 }
 
 // Plain reads, no streams: formgate reads its settings on every request, and the stream
-// library's start-up (locales) would cost more than the read.
+// library's start-up (locales) would cost more than the read. A page of buffer holds a usual
+// settings file whole, without reaching deep into the stack.
 bool ReadWholeFile(const std::string& path, std::string& content) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     content.clear();
-    char buffer[16384];
+    char buffer[4096];
     bool ok = true;
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);

@@ -119,17 +119,23 @@ std::string FormatEntry(const char* format, std::va_list source) {
     return out;
 }
 
+// The number with at least `width` digits, zeros in front.
+std::string ZeroPadded(int number, std::size_t width) {
+    std::string digits = std::to_string(number);
+    return digits.size() < width ? std::string(width - digits.size(), '0') + digits : digits;
+}
+
+// "[MM/DD/YY|HH:MM:SS|PPPPP] ": the local time and the process number. Put together by hand, so
+// that an entry with no values needs none of the C library's formatting code (strftime, printf),
+// which a request would otherwise load for this alone.
 std::string EntryPrefix() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char date[16];
-    char time[16];
-    std::strftime(date, sizeof date, "%m/%d/%y", &local);
-    std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "[%s|%s|%05d] ", date, time, static_cast<int>(getpid()));
-    return prefix;
+    return "[" + ZeroPadded(local.tm_mon + 1, 2) + "/" + ZeroPadded(local.tm_mday, 2) + "/" +
+           ZeroPadded((local.tm_year + 1900) % 100, 2) + "|" + ZeroPadded(local.tm_hour, 2) + ":" +
+           ZeroPadded(local.tm_min, 2) + ":" + ZeroPadded(local.tm_sec, 2) + "|" +
+           ZeroPadded(static_cast<int>(getpid()), 5) + "] ";
 }
 
 }  // namespace

@@ -39,15 +39,14 @@
 
 namespace {
 
-// Debug mode: both maps as configuration left them, and nothing else happens.
-[[noreturn]] void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
+// Debug mode: both maps as configuration left them; the run does nothing else.
+void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
     request.PrintContentType(HtmlContentType(settings.charset));
     std::fputs("<PRE>\n", stdout);
     request.DumpFormData(stdout);
     request.DumpEnvironment(stdout);
     std::fputs("</PRE>\n", stdout);
     WriteLog(job, kLogFailure, "VARIABLE DEBUG MODE\n");
-    EndRequest();
 }
 
 void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::string& webTemplatePath) {
@@ -100,6 +99,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
     // Only a page allowed to post may see the environment and the settings' recipient.
     if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
         DumpVariables(request, settings, job);
+        return;  // the dump is the whole answer
     }
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);

@@ -41,6 +41,9 @@ public:
 
     std::string GetEnvValue(std::string_view name) const;
     std::string GetFormValue(std::string_view name) const;
+    // The same without a copy: valid until the value or its map next changes.
+    std::string_view EnvValueView(std::string_view name) const;
+    std::string_view FormValueView(std::string_view name) const;
     int IsFormValueEmpty(std::string_view name) const;
     int HasFormValue(std::string_view name) const;
     // The name is stored as given; callers pass upper-case names.

@@ -71,6 +71,20 @@ TEST(ResultPage, BuiltInPageBytes) {
                   "</TABLE><HR></BODY>\n</HTML>");
 }
 
+TEST(ResultPage, ThroughALinkTheSettingsBesideTheRealProgramCount) {
+    Site site;
+    site.Ini("Charset=iso-8859-1\n");
+    fgtest::TempDir links, work;
+    std::filesystem::create_symlink(site.Path("formgate"), links / "formgate");
+    fgtest::WriteFile(links / "QUILPT.ini", "[Quillpost]\nCharset=koi8-r\n");
+    fgtest::ProgramRun run;
+    run.program = links / "formgate";
+    run.workingDirectory = work.Path();
+    run.environment = {"QUERY_STRING=disable_mail=1", "REQUEST_METHOD=GET", "PATH=" + work.Path()};
+    const fgtest::ProgramResult result = fgtest::RunProgram(run);
+    EXPECT_TRUE(result.output.starts_with("Content-Type: text/html; charset=iso-8859-1\n")) << result.output;
+}
+
 TEST(ResultPage, LinkBack) {
     Site site;
     const std::string rows = kResultHead + Row("name", "Ann") + "</TABLE><HR>";
