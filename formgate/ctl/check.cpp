@@ -22,6 +22,7 @@
 #include "formgate/ctl/ini_location.h"
 #include "formgate/ctl/root_guard.h"
 #include "formgate/ctl/sections_report.h"
+#include "formgate/ctl/shown_setting.h"
 #include "formgate/ctl/webhook_check.h"
 #include "formgate/ctl/store_report.h"
 #include "formgate/mail/smtp/greeting_name.h"

@@ -1,4 +1,5 @@
 #include "formgate/ctl/sections_report.h"
+#include "formgate/ctl/shown_setting.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +7,6 @@
 #include <vector>
 
 #include "formgate/ctl/closest_name.h"
-#include "formgate/ctl/store_report.h"
 #include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
 #include "formgate/request/settings_reader.h"

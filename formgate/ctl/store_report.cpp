@@ -30,10 +30,6 @@ bool ReportUnmadeFile(const StoreTarget& target) {
 
 }  // namespace
 
-std::string ShownSettingValue(std::string_view key, const std::string& value) {
-    return platform::EqualsIgnoreCase(key, "Store") ? ShownStoreSetting(value) : value;
-}
-
 bool ReportStore(const Settings& settings) {
     std::printf("Store:\n");
     if (!StoreConfigured(settings)) {
