@@ -45,6 +45,7 @@ private:
 class SqliteConnection final : public SqlConnection {
 public:
     using SqlConnection::Run;
+    using SqlConnection::Send;
 
     SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     ~SqliteConnection() override { sqlite3_close_v2(db_); }
@@ -80,6 +81,9 @@ public:
         }
         if (code != SQLITE_DONE) Fail(code, sql);
     }
+
+    // Nothing to save by holding a statement back: SQLite has no round trips.
+    void Send(std::string_view sql, std::span<const SqlParam> params) override { Run(sql, params, {}); }
 
     // SQLite runs other statements while one is being stepped, so nothing is held back.
     void Stream(std::string_view sql, std::span<const SqlParam> params, const RowVisitor& row) override {
