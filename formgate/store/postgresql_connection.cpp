@@ -323,8 +323,10 @@ std::unique_ptr<SqlConnection> OpenPostgresqlConnection(const std::string& conne
     const std::string timeout = std::to_string(kPostgresqlConnectSeconds);
     const std::string options = "-c statement_timeout=" + std::to_string(kPostgresqlStatementMs);
     // Settings before the connection string are defaults it may override; the password after it wins.
-    std::vector<const char*> keywords = {"connect_timeout", "options", "application_name", "dbname"};
-    std::vector<const char*> values = {timeout.c_str(), options.c_str(), "formgate", connection.c_str()};
+    // GSSAPI encryption is off unless the string asks for it: looking for a Kerberos ticket first
+    // costs every run a millisecond or more, and few servers offer it.
+    std::vector<const char*> keywords = {"connect_timeout", "options", "application_name", "gssencmode", "dbname"};
+    std::vector<const char*> values = {timeout.c_str(), options.c_str(), "formgate", "disable", connection.c_str()};
     if (!password.empty()) {
         keywords.push_back("password");
         values.push_back(password.c_str());
