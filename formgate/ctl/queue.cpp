@@ -5,6 +5,8 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/mail/delivery/delivery_route.h"
+#include "formgate/mail/delivery/delivery_signer.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/spool_delivery.h"
 #include "formgate/request/cgi_request.h"
@@ -69,7 +71,8 @@ std::string Joined(const std::vector<std::string>& words) {
 
 class Queue {
 public:
-    Queue(const Settings& settings, MailJob& job) : settings_(settings), job_(job), spool_(settings.spoolDir) {}
+    Queue(const Settings& settings, MailJob& job)
+        : settings_(settings), job_(job), spool_(settings.spoolDir), route_(SingleRunRoute(settings)), signer_(settings) {}
 
     int Run() {
         std::time_t now = std::time(nullptr);
@@ -136,7 +139,7 @@ public:
 
 private:
     SpoolOutcome Attempt(const std::string& id) {
-        SpoolOutcome outcome = AttemptSpooled(job_, settings_, spool_, id);
+        SpoolOutcome outcome = AttemptSpooled(job_, settings_, spool_, id, *route_, signer_);
         static const char* const kWords[] = {"delivered", "kept for a later attempt", "moved to failed/"};
         std::string detail = outcome == SpoolOutcome::kFailed   ? spool_.Reason(id)
                              : outcome == SpoolOutcome::kKept ? spool_.State(id).lastError
@@ -160,6 +163,8 @@ private:
     const Settings& settings_;
     MailJob& job_;
     Spool spool_;
+    std::unique_ptr<DeliveryRoute> route_;
+    DeliverySigner signer_;
 };
 
 }  // namespace

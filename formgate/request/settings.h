@@ -57,6 +57,12 @@ struct Settings {
     int maxUploads = 0;             // files per form
     int maxRequestBytes = 0;        // kBodyKindLimit: the default of the body's kind (body_limit.h)
     std::string uploadTypes;        // allowed file name extensions; empty: any
+    std::string delivery;           // direct or queue (delivery_mode.h)
+    int queueScanSeconds = 60;      // queue serve's rescan of the spool
+    int queueReuseMessages = 100;   // messages over one SMTP connection of queue serve
+    int queueConnections = 4;       // connections (or Sendmail runs) of queue serve at once
+    std::string queueAlertRecipient;  // notified when a mail moves to failed/; empty: nobody
+    int queueAlertMinutes = 60;     // queue status --check: the longest wait that is fine
 };
 
 // MaxMailBytes as a limit: a value below 1 counts as the default.
@@ -140,6 +146,19 @@ inline constexpr KnownSetting kKnownSettings[] = {
      "largest request body, refused unread; absent: 1048576 URL-encoded, MaxUploads x MaxUploadBytes + 1 MB multipart; 0: no limit",
      nullptr, &Settings::maxRequestBytes},
     {"UploadTypes", "", "file name extensions uploads may have, e.g. pdf,jpg,png; empty: any", &Settings::uploadTypes},
+    {"Delivery", "direct",
+     "direct: each mail is sent during the request; queue: spooled (needs SpoolDir) for formgatectl queue serve or queue run",
+     &Settings::delivery},
+    {"QueueScanSeconds", "60", "seconds between the rescans of the spool by formgatectl queue serve", nullptr,
+     &Settings::queueScanSeconds},
+    {"QueueReuseMessages", "100", "mails queue serve sends over one SMTP connection before it opens a new one", nullptr,
+     &Settings::queueReuseMessages},
+    {"QueueConnections", "4", "most SMTP connections (or Sendmail runs) queue serve has at once", nullptr,
+     &Settings::queueConnections},
+    {"QueueAlertRecipient", "", "address told when a spooled mail moves to failed/; empty: nobody",
+     &Settings::queueAlertRecipient},
+    {"QueueAlertMinutes", "60", "formgatectl queue status --check fails when a mail has waited longer", nullptr,
+     &Settings::queueAlertMinutes},
 };
 
 std::span<const KnownSetting> KnownSettings();

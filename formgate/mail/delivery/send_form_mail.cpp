@@ -19,6 +19,7 @@
 #include "formgate/mail/delivery/send_with_worker.h"
 #include "formgate/mail/delivery/stored_send.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/delivery_mode.h"
 #include "formgate/request/settings.h"
 #include "formgate/template/pending_attachment.h"
 
@@ -84,10 +85,14 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
 int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
                         std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
                         const MailTiming& timing) {
+    std::string problem = DeliveryProblem(settings);
+    if (!problem.empty()) WriteLog(job, kLogFailure, "%s\n", problem.c_str());
+    // Queued mail is signed when it is delivered, with the key the delivering runner has then.
+    const bool queued = EffectiveDelivery(settings) == DeliveryMode::kQueue;
     // The key is checked before anything is sent: a message that must be signed never goes out unsigned.
     std::unique_ptr<DkimSigner> signer;
     DkimSettings dkim{settings.dkimDomain, settings.dkimSelector, settings.dkimKeyFile};
-    if (dkim.Requested()) {
+    if (dkim.Requested() && !queued) {
         std::string error;
         signer = DkimSigner::Load(dkim, error);
         if (!signer) {
@@ -126,7 +131,7 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
 
     bool sent = settings.spoolDir.empty() && settings.sendmail.empty()
                     ? SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1
-                    : SendStoredMessage(job, settings, attachments, timing);
+                    : SendStoredMessage(job, settings, attachments, timing, queued);
     job.dkimSigner = nullptr;
     if (!sent) FailRequest(kSendFailedMessage);
     return 1;

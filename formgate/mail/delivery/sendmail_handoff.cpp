@@ -10,6 +10,7 @@
 #include "formgate/base/unique_file.h"
 #include "formgate/mail/delivery/send_files.h"
 #include "formgate/mail/delivery/spool.h"
+#include "formgate/mail/delivery/stored_content.h"
 #include "platform/child_process.h"
 
 namespace {
@@ -23,23 +24,26 @@ std::string FirstLine(std::FILE* file) {
 
 }  // namespace
 
-void WireToPlainLines(std::FILE* wire, std::FILE* plain) {
+void PlainLineOutput::Send(std::string_view bytes) {
     // Every line end of the wire form is CR LF and no other CR is in it.
-    bool atLineStart = true;
-    for (int c; (c = std::fgetc(wire)) != EOF;) {
-        bool stuffedDot = atLineStart && c == '.';
-        atLineStart = c == '\n';
-        if (!stuffedDot && c != '\r') std::fputc(c, plain);
+    for (char c : bytes) {
+        bool stuffedDot = atLineStart_ && c == '.';
+        atLineStart_ = c == '\n';
+        if (!stuffedDot && c != '\r') std::fputc(c, plain_);
     }
 }
 
 bool HandOffToSendmail(const MailJob& job, const std::string& program, const SpoolEnvelope& envelope,
-                       std::FILE* content, std::string& error) {
+                       const StoredContent& content, std::string& error) {
     UniqueFile input = CreateUnnamedSendFile(job, error);
     if (!input) return false;
     UniqueFile output = CreateUnnamedSendFile(job, error);
     if (!output) return false;
-    WireToPlainLines(content, input.get());
+    PlainLineOutput plain(input.get());
+    if (!content.SendTo(plain)) {
+        error = "cannot read the stored message";
+        return false;
+    }
     if (std::fflush(input.get()) != 0 || std::ferror(input.get())) {
         error = std::string("cannot write the message for the program: ") + std::strerror(errno);
         return false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/durable_file.h"
@@ -22,31 +23,71 @@ std::string NewId() {
     return id;
 }
 
-bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope) {
+// The content's length is written with a fixed width, so it can be filled in after the content.
+constexpr int kLengthDigits = 20;
+constexpr std::size_t kMaxEnvelopeLine = 8192;
+
+// Writes the envelope; `lengthAt` gets the offset of the length's digits.
+bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope, long long length, long& lengthAt) {
     std::fputs(kMagicLine, file);
     std::fprintf(file, "from %s\n", envelope.sender.c_str());
     for (const std::string& recipient : envelope.recipients) std::fprintf(file, "to %s\n", recipient.c_str());
+    if (envelope.signAtDelivery) std::fputs("sign-at-delivery\n", file);
+    if (envelope.notice) std::fputs("notice\n", file);
+    std::fputs("length ", file);
+    lengthAt = std::ftell(file);
+    std::fprintf(file, "%0*lld\n", kLengthDigits, length);
     return std::fputs("\n", file) >= 0;
 }
 
+bool WriteLength(std::FILE* file, long lengthAt, long long length) {
+    long end = std::ftell(file);
+    return std::fseek(file, lengthAt, SEEK_SET) == 0 && std::fprintf(file, "%0*lld", kLengthDigits, length) > 0 &&
+           std::fseek(file, end, SEEK_SET) == 0;
+}
+
+// False at the end of the file or when the line passes the limit (`line` then holds what came).
 bool ReadLine(std::FILE* file, std::string& line) {
     line.clear();
     for (int c; (c = std::fgetc(file)) != EOF;) {
         if (c == '\n') return true;
+        if (line.size() == kMaxEnvelopeLine) return false;
         line.push_back(static_cast<char>(c));
     }
     return false;
 }
 
-bool ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
+// "" when the envelope is whole and the content as long as it says; else what is wrong.
+std::string ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
     std::string line;
-    if (!ReadLine(file, line) || line + "\n" != kMagicLine) return false;
-    while (ReadLine(file, line)) {
-        if (line.empty()) return true;
-        if (line.starts_with("from ")) envelope.sender = line.substr(5);
-        if (line.starts_with("to ")) envelope.recipients.push_back(line.substr(3));
+    if (!ReadLine(file, line) || line + "\n" != kMagicLine) return "it is no spool file (its first line is not 'formgate-spool 1')";
+    bool hasSender = false;
+    long long length = -1;
+    for (;;) {
+        if (!ReadLine(file, line)) return "its envelope is cut off or holds an overlong line";
+        if (line.empty()) break;
+        if (line.starts_with("from ")) {
+            envelope.sender = line.substr(5);
+            hasSender = true;
+        } else if (line.starts_with("to ")) {
+            envelope.recipients.push_back(line.substr(3));
+        } else if (line == "sign-at-delivery") {
+            envelope.signAtDelivery = true;
+        } else if (line == "notice") {
+            envelope.notice = true;
+        } else if (line.starts_with("length ")) {
+            length = std::atoll(line.c_str() + 7);
+        }
     }
-    return false;
+    if (!hasSender) return "its envelope has no sender line";
+    if (envelope.recipients.empty()) return "its envelope names no recipient";
+    struct stat status {};
+    long start = std::ftell(file);
+    if (length >= 0 && fstat(fileno(file), &status) == 0 && status.st_size - start != length) {
+        return "its content has " + std::to_string(status.st_size - start) + " bytes where its envelope says " +
+               std::to_string(length) + " (the file was cut or changed)";
+    }
+    return "";
 }
 
 bool CopyRest(std::FILE* from, std::FILE* to) {
@@ -88,7 +129,10 @@ bool Spool::Store(const SpoolEnvelope& envelope, const std::function<bool(std::F
     std::FILE* file = platform::CreateExclusive(temporary, &lockFd, error);
     if (file == nullptr) return false;
     lock.Adopt(lockFd);
-    bool written = WriteEnvelope(file, envelope) && writeContent(file);
+    long lengthAt = 0;
+    bool written = WriteEnvelope(file, envelope, 0, lengthAt);
+    long start = std::ftell(file);
+    written = written && writeContent(file) && WriteLength(file, lengthAt, std::ftell(file) - start);
     error = platform::SyncAndClose(file);
     if (!written && error.empty()) error = "the message could not be composed";
     if (error.empty()) error = platform::RenameDurably(temporary, In("new", id));
@@ -100,15 +144,19 @@ bool Spool::Store(const SpoolEnvelope& envelope, const std::function<bool(std::F
 
 bool Spool::Lock(const std::string& id, platform::FileInUse& lock) const { return lock.Take(In("new", id)); }
 
-UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const {
+UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope,
+                         std::string* damage) const {
     UniqueFile file = OpenFile(In(part, id), "rb");
-    if (file && !ReadEnvelope(file.get(), envelope)) file.reset();
-    return file;
+    if (!file) return file;
+    std::string wrong = ReadEnvelope(file.get(), envelope);
+    if (wrong.empty()) return file;
+    if (damage != nullptr) *damage = wrong;
+    return nullptr;
 }
 
 SpoolEnvelope Spool::FailedEnvelope(const std::string& id) const {
     SpoolEnvelope envelope;
-    OpenIn("failed", id, envelope);
+    OpenIn("failed", id, envelope, nullptr);
     return envelope;
 }
 
@@ -153,7 +201,10 @@ std::string Spool::ReplaceRecipients(const std::string& id, const std::vector<st
     std::string temporary = In("tmp", id) + ".part";
     std::FILE* file = platform::CreateExclusive(temporary, nullptr, error);
     if (file == nullptr) return error;
-    bool written = WriteEnvelope(file, envelope) && CopyRest(old.get(), file);
+    struct stat status {};
+    long long length = fstat(fileno(old.get()), &status) == 0 ? status.st_size - std::ftell(old.get()) : 0;
+    long lengthAt = 0;
+    bool written = WriteEnvelope(file, envelope, length, lengthAt) && CopyRest(old.get(), file);
     error = platform::SyncAndClose(file);
     if (!written && error.empty()) error = "cannot copy the message";
     if (error.empty()) error = platform::RenameDurably(temporary, In("new", id));

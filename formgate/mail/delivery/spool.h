@@ -1,8 +1,11 @@
 // The durable spool (SpoolDir): tmp/ holds messages being written, new/ complete messages waiting
 // for delivery, failed/ those given up (each beside ID.reason), state/ the attempts and last error
 // of a waiting message (the state file's time is the last attempt). A message file is the
-// envelope ("formgate-spool 1", "from S", "to R" lines, an empty line) followed by the content in
-// wire form. new/ only ever holds complete files; a message is handled only under its lock.
+// envelope ("formgate-spool 1", "from S", "to R" lines, "sign-at-delivery" when the content is
+// still to be signed, "notice" for a notice about a failed mail, "length N" of the content, an
+// empty line) followed by the content in wire form. new/ only ever holds complete files; a message
+// is handled only under its lock. A file whose envelope is cut, missing its sender or recipients,
+// or whose content is shorter or longer than its length is damaged, never sent.
 #pragma once
 
 #include <cstdio>
@@ -20,6 +23,8 @@ class FileInUse;
 struct SpoolEnvelope {
     std::string sender;
     std::vector<std::string> recipients;
+    bool signAtDelivery = false;  // the content carries no DKIM signature yet: the deliverer signs
+    bool notice = false;          // a notice of the spool's own: its failure is told to nobody
 };
 
 struct SpoolState {
@@ -41,8 +46,11 @@ public:
     // Takes the lock of a waiting message; false when another holds it or it is gone.
     bool Lock(const std::string& id, platform::FileInUse& lock) const;
 
-    // A waiting message's file, read up to its content, and its envelope; null when unreadable.
-    UniqueFile Open(const std::string& id, SpoolEnvelope& envelope) const { return OpenIn("new", id, envelope); }
+    // A waiting message's file, read up to its content, and its envelope; null when it cannot be
+    // read, and then with the reason in `damage` when it can be read but is damaged.
+    UniqueFile Open(const std::string& id, SpoolEnvelope& envelope, std::string* damage = nullptr) const {
+        return OpenIn("new", id, envelope, damage);
+    }
     // The envelope of a failed message.
     SpoolEnvelope FailedEnvelope(const std::string& id) const;
 
@@ -72,7 +80,7 @@ public:
 private:
     std::string In(const char* part, const std::string& id) const { return directory_ + "/" + part + "/" + id; }
     std::vector<std::string> Ids(const char* part) const;
-    UniqueFile OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const;
+    UniqueFile OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope, std::string* damage) const;
 
     std::string directory_;
 };

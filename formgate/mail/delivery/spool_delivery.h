@@ -1,24 +1,33 @@
 // One delivery attempt of a spooled message and what becomes of it: delivered, it is removed;
 // refused for good (a 5xx reply to MAIL, DATA, the end of data or every RCPT) it moves to failed/
-// with the reply as its reason; otherwise it stays, its attempt counted, until SpoolExpireHours
-// have passed, then it moves to failed/ too. Retries wait 1, 5, 15 and 30 minutes, then an hour.
-// The route is the Sendmail program when one is set, else SMTP; the caller holds the lock.
+// with the reply as its reason; damaged (spool.h) it moves there at once; otherwise it stays, its
+// attempt counted, until SpoolExpireHours have passed, then it moves to failed/ too. Retries wait
+// 1, 5, 15 and 30 minutes, then an hour. A move to failed/ spools the notice of failure_notice.h.
+// A message spooled to be signed at delivery is signed here first. The caller holds the lock and
+// chooses the route; AttemptSpooled is the one call that delivers one spooled message.
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "formgate/mail/smtp/mail_timing.h"
 
 struct MailJob;
 struct Settings;
+struct SpoolEnvelope;
 struct SpoolState;
+class DeliveryRoute;
+class DeliverySigner;
 class Spool;
 
 enum class SpoolOutcome { kDelivered, kKept, kFailed };
 
 SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                            const MailTiming& timing = {});
+                            DeliveryRoute& route, DeliverySigner& signer);
+
+// The route of a single run: the Sendmail program when one is set, else its own SMTP conversation.
+std::unique_ptr<DeliveryRoute> SingleRunRoute(const Settings& settings, const MailTiming& timing = {});
 
 // Moves a waiting message that has expired to failed/, naming the last error in its reason.
 void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
@@ -26,6 +35,9 @@ void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& sp
 
 // Whether a message with this state may be tried at `now`.
 bool SpoolAttemptDue(const SpoolState& state, std::time_t now);
+
+// When a message with this state may be tried next (now or before: at once).
+std::time_t SpoolAttemptTime(const SpoolState& state);
 
 // Whether a message spooled at `created` has waited longer than the settings allow.
 bool SpoolExpired(const Settings& settings, std::time_t created, std::time_t now);

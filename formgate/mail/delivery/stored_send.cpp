@@ -14,6 +14,9 @@
 #include "formgate/mail/smtp/smtp_session.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/spool_delivery.h"
+#include "formgate/mail/delivery/delivery_route.h"
+#include "formgate/mail/delivery/delivery_signer.h"
+#include "formgate/mail/delivery/stored_content.h"
 #include "formgate/mail/message/worker_exit.h"
 #include "formgate/request/settings.h"
 #include "platform/durable_file.h"
@@ -34,7 +37,7 @@ bool RenderContent(const MailJob& job, const HeaderFile& header, std::span<const
 
 bool Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelope,
              const std::function<bool(std::FILE*)>& render, const MailTiming& timing,
-             const std::function<void()>& removeFiles) {
+             const std::function<void()>& removeFiles, bool queued) {
     Spool spool(settings.spoolDir);
     platform::FileInUse lock;
     std::string id;
@@ -46,8 +49,10 @@ bool Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelo
                  error.c_str());
         return false;
     }
-    WriteLog(job, kLogProgress, "Mail spooled as %s.\n", id.c_str());
-    AttemptSpooled(job, settings, spool, id, timing);
+    WriteLog(job, kLogProgress, "Mail spooled as %s%s.\n", id.c_str(), queued ? " for the queue's delivery" : "");
+    if (queued) return true;
+    DeliverySigner signer(settings);  // the content is signed already
+    AttemptSpooled(job, settings, spool, id, *SingleRunRoute(settings, timing), signer);
     return true;
 }
 
@@ -63,7 +68,7 @@ bool HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope& enve
         return false;
     }
     std::rewind(content.get());
-    if (HandOffToSendmail(job, settings.sendmail, envelope, content.get(), error)) return true;
+    if (HandOffToSendmail(job, settings.sendmail, envelope, StoredContent(content.get()), error)) return true;
     WriteLog(job, kLogFailure, "The mail system did not take the message: %s\n", error.c_str());
     return false;
 }
@@ -71,7 +76,7 @@ bool HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope& enve
 }  // namespace
 
 bool SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
-                       const MailTiming& timing) {
+                       const MailTiming& timing, bool queued) {
     bool listMadeHere = job.recipientListFile.empty();
     auto removeFiles = [&] { RemoveMessageFiles(job, listMadeHere); };
     SpoolEnvelope envelope;
@@ -84,7 +89,8 @@ bool SendStoredMessage(MailJob& job, const Settings& settings, std::span<const A
         return false;
     }
     envelope.recipients = ReadRecipientList(job.recipientListFile);
+    envelope.signAtDelivery = queued;
     auto render = [&](std::FILE* file) { return RenderContent(job, header, attachments, file); };
-    if (!settings.spoolDir.empty()) return Spooled(job, settings, envelope, render, timing, removeFiles);
+    if (!settings.spoolDir.empty()) return Spooled(job, settings, envelope, render, timing, removeFiles, queued);
     return HandedOff(job, settings, envelope, render, removeFiles);
 }

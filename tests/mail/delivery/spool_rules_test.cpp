@@ -51,17 +51,18 @@ TEST(SpoolRules, WireFormBecomesPlainLinesWithTheStuffedDotsTakenAway) {
         {"x\r\n\r\n", "x\n\n"},
     };
     for (const Case& c : cases) {
-        std::FILE* wire = std::tmpfile();
-        std::FILE* plain = std::tmpfile();
-        std::fputs(c.wire, wire);
-        std::rewind(wire);
-        WireToPlainLines(wire, plain);
-        std::rewind(plain);
-        std::string got;
-        for (int ch; (ch = std::fgetc(plain)) != EOF;) got.push_back(static_cast<char>(ch));
-        EXPECT_EQ(got, c.plain) << c.wire;
-        std::fclose(wire);
-        std::fclose(plain);
+        // Whole, and in pieces of one byte: a line end or a stuffed dot may fall between two sends.
+        for (std::size_t piece : {std::string_view(c.wire).size(), std::size_t{1}}) {
+            std::FILE* plain = std::tmpfile();
+            PlainLineOutput output(plain);
+            std::string_view wire = c.wire;
+            for (std::size_t at = 0; at < wire.size(); at += piece) output.Send(wire.substr(at, piece));
+            std::rewind(plain);
+            std::string got;
+            for (int ch; (ch = std::fgetc(plain)) != EOF;) got.push_back(static_cast<char>(ch));
+            EXPECT_EQ(got, c.plain) << c.wire << " in pieces of " << piece;
+            std::fclose(plain);
+        }
     }
 }
 
