@@ -147,6 +147,14 @@ bool LogLevelWrites(int logLevel, int entryLevel) {
 
 namespace {
 
+// One write per entry: with O_APPEND the kernel keeps entries of several processes whole.
+void WriteEntry(int fd, const std::string& entry) {
+    ssize_t written;
+    do {
+        written = write(fd, entry.data(), entry.size());
+    } while (written < 0 && errno == EINTR);
+}
+
 int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
     if (message.size() > kMaxLogMessage) message.resize(kMaxLogMessage);
     if (!message.ends_with('\n')) message.push_back('\n');  // the next entry starts a line of its own
@@ -155,18 +163,12 @@ int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
     // Opened before the level is looked at, so that every call leaves the file in place.
     bool mustClose = false;
     int fd = OpenLog(job.logFile, mustClose);
-    if (fd < 0) {
-        platform::SoundTone(kToneHz, kToneMs);
-        return 1;
-    }
+    if (fd < 0) platform::SoundTone(kToneHz, kToneMs);
     if (LogLevelWrites(job.logLevel, entryLevel)) {
-        // One write per entry: with O_APPEND the kernel keeps entries of several processes whole.
-        ssize_t written;
-        do {
-            written = write(fd, entry.data(), entry.size());
-        } while (written < 0 && errno == EINTR);
+        if (fd >= 0) WriteEntry(fd, entry);
+        if (job.logToStandardError && fd != STDERR_FILENO) WriteEntry(STDERR_FILENO, entry);
     }
-    if (mustClose) close(fd);
+    if (mustClose && fd >= 0) close(fd);
     return 1;
 }
 

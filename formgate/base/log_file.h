@@ -2,7 +2,9 @@
 // level lets the entry level through. The file is opened, written with a single append and closed
 // on every call, so entries of simultaneous processes never interleave. Values never make lines of
 // their own: their control characters are shown as \xHH, and every entry ends in a line end.
-// "CON" is standard error, "NUL" /dev/null (any letter case). ShowStatus feeds the status list.
+// "CON" is standard error, "NUL" /dev/null (any letter case); a job that asks for it (a service in
+// the foreground, for the journal) also has each entry written to standard error. ShowStatus
+// feeds the status list.
 #pragma once
 
 #include <cstddef>

@@ -23,9 +23,14 @@ constexpr Command kCommands[] = {
      "      shows the settings formgate reads, whether its files are writable, and tries the\n"
      "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
     {"queue", RunQueue,
-     "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
+     "queue [--ini FILE] run|list|retry ID|retry --all|drop ID|status [--check]\n"
      "      works the spool (SpoolDir): run delivers the mails that are due, list shows them,\n"
-     "      retry tries at once (a failed one by its ID goes back into the queue), drop removes one"},
+     "      retry tries at once (a failed one by its ID goes back into the queue), drop removes one;\n"
+     "      status says what waits and failed and whether a service runs (--check: exit 1 when\n"
+     "      a mail failed or waited longer than QueueAlertMinutes)\n"
+     "  formgatectl queue [--ini FILE] serve [--foreground] [--user NAME]\n"
+     "      delivers the spool as a service: watches it, keeps its connections and keys, retries\n"
+     "      by the rules of run; --foreground logs to standard error too; as root it needs --user"},
 };
 
 // The list of commands, on standard output when asked for, else as the error it answers.

@@ -5,6 +5,8 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/queue_serve.h"
+#include "formgate/ctl/queue_status.h"
 #include "formgate/mail/delivery/delivery_route.h"
 #include "formgate/mail/delivery/delivery_signer.h"
 #include "formgate/mail/delivery/spool.h"
@@ -43,7 +45,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, QueueOptions& optio
     }
     bool needsId = options.action == "retry" || options.action == "drop";
     if (options.action.empty() || needsId != !options.id.empty()) {
-        std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n");
+        std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID|status [--check]|serve\n");
         return false;
     }
     return true;
@@ -75,22 +77,18 @@ public:
         : settings_(settings), job_(job), spool_(settings.spoolDir), route_(SingleRunRoute(settings)), signer_(settings) {}
 
     int Run() {
-        std::time_t now = std::time(nullptr);
-        int cleaned = spool_.CleanTemporary(now - kTemporaryMaxAge);
+        int cleaned = spool_.CleanTemporary(std::time(nullptr) - kTemporaryMaxAge);
         int counts[3] = {0, 0, 0};
         int notDue = 0;
         for (const std::string& id : spool_.Waiting()) {
-            platform::FileInUse lock;
-            if (!spool_.Lock(id, lock)) continue;  // another run has it
-            SpoolState state = spool_.State(id);
-            if (SpoolExpired(settings_, Spool::CreatedAt(id), now)) {
-                ExpireSpooled(job_, settings_, spool_, id, state.lastError);
-                ++counts[static_cast<int>(SpoolOutcome::kFailed)];
-            } else if (SpoolAttemptDue(state, now)) {
-                ++counts[static_cast<int>(Attempt(id))];
-            } else {
-                ++notDue;
-            }
+            SpoolTurn turn = TakeSpoolTurn(job_, settings_, spool_, id, *route_, signer_);
+            if (turn == SpoolTurn::kNotDue) ++notDue;
+            if (turn != SpoolTurn::kDelivered && turn != SpoolTurn::kKept && turn != SpoolTurn::kFailed) continue;
+            SpoolOutcome outcome = turn == SpoolTurn::kDelivered ? SpoolOutcome::kDelivered
+                                   : turn == SpoolTurn::kKept    ? SpoolOutcome::kKept
+                                                                 : SpoolOutcome::kFailed;
+            ++counts[static_cast<int>(outcome)];
+            Report(id, outcome);
         }
         // A timer runs this every minute: an empty spool leaves no line in its journal.
         if (counts[0] + counts[1] + counts[2] + notDue + cleaned == 0) return 0;
@@ -140,13 +138,17 @@ public:
 private:
     SpoolOutcome Attempt(const std::string& id) {
         SpoolOutcome outcome = AttemptSpooled(job_, settings_, spool_, id, *route_, signer_);
+        Report(id, outcome);
+        return outcome;
+    }
+
+    void Report(const std::string& id, SpoolOutcome outcome) const {
         static const char* const kWords[] = {"delivered", "kept for a later attempt", "moved to failed/"};
         std::string detail = outcome == SpoolOutcome::kFailed   ? spool_.Reason(id)
                              : outcome == SpoolOutcome::kKept ? spool_.State(id).lastError
                                                               : "";
         std::printf("%s: %s%s%s\n", id.c_str(), kWords[static_cast<int>(outcome)], detail.empty() ? "" : ": ",
                     detail.c_str());
-        return outcome;
     }
 
     int RetryOne(const std::string& id) {
@@ -170,6 +172,21 @@ private:
 }  // namespace
 
 int RunQueue(const std::vector<std::string>& arguments) {
+    // serve and status have files of their own; they get every other argument.
+    std::vector<std::string> others;
+    std::string action;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--ini" && i + 1 < arguments.size()) {
+            others.insert(others.end(), {arguments[i], arguments[i + 1]});
+            ++i;
+        } else if (action.empty() && !arguments[i].starts_with("--")) {
+            action = arguments[i];
+        } else {
+            others.push_back(arguments[i]);
+        }
+    }
+    if (action == "serve") return RunQueueServe(others);
+    if (action == "status") return RunQueueStatus(others);
     QueueOptions options;
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;

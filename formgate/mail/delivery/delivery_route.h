@@ -4,6 +4,7 @@
 // what one attempt brought; spool_delivery.h decides what becomes of the message.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,4 +24,10 @@ class DeliveryRoute {
 public:
     virtual ~DeliveryRoute() = default;
     virtual RouteResult Deliver(MailJob& job, const SpoolEnvelope& envelope, const StoredContent& content) = 0;
+
+    // A route that keeps a connection open between messages: whether one is open, since when it
+    // has had nothing to do, and its close (QUIT) when it is no longer wanted.
+    virtual bool Connected() const { return false; }
+    virtual std::chrono::steady_clock::time_point IdleSince() const { return {}; }
+    virtual void Close(const MailJob&) {}
 };

@@ -8,8 +8,11 @@ DeliverySigner::DeliverySigner(const Settings& settings)
 DeliverySigner::~DeliverySigner() = default;
 
 bool DeliverySigner::Load(std::string& error) {
-    if (!tried_ && settings_.Requested()) signer_ = DkimSigner::Load(settings_, error_);
-    tried_ = true;
+    // Once loaded, only read: the lanes of queue serve share one signer.
+    if (!tried_) {
+        if (settings_.Requested()) signer_ = DkimSigner::Load(settings_, error_);
+        tried_ = true;
+    }
     error = error_;
     return error_.empty();
 }

@@ -5,7 +5,6 @@
 #include "formgate/mail/message/mail_date.h"
 #include "formgate/mail/message/message_id.h"
 #include "formgate/request/settings.h"
-#include "platform/durable_file.h"
 #include "platform/host_name.h"
 
 namespace {
@@ -69,12 +68,11 @@ void SpoolFailureNotice(const MailJob& job, const Settings& settings, const Spoo
     envelope.signAtDelivery = true;
     envelope.notice = true;
     std::string content = FailureNoticeContent(settings, id, failed, reason, std::time(nullptr));
-    platform::FileInUse lock;
     std::string noticeId;
     std::string error;
     bool stored = spool.Store(
         envelope,
-        [&](std::FILE* file) { return std::fwrite(content.data(), 1, content.size(), file) == content.size(); }, lock,
+        [&](std::FILE* file) { return std::fwrite(content.data(), 1, content.size(), file) == content.size(); }, nullptr,
         noticeId, error);
     if (stored) {
         WriteLog(job, kLogProgress, "Notice %s about mail %s spooled for %s.\n", noticeId.c_str(), id.c_str(),

@@ -1,5 +1,6 @@
 #include "formgate/mail/delivery/sendmail_handoff.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -34,7 +35,7 @@ void PlainLineOutput::Send(std::string_view bytes) {
 }
 
 bool HandOffToSendmail(const MailJob& job, const std::string& program, const SpoolEnvelope& envelope,
-                       const StoredContent& content, std::string& error) {
+                       const StoredContent& content, std::string& error, const std::atomic<bool>* abandon) {
     UniqueFile input = CreateUnnamedSendFile(job, error);
     if (!input) return false;
     UniqueFile output = CreateUnnamedSendFile(job, error);
@@ -64,9 +65,16 @@ bool HandOffToSendmail(const MailJob& job, const std::string& program, const Spo
         error = "cannot start " + program + ": " + std::strerror(number);
         return false;
     }
-    if (!child.WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(kSendmailLimitSeconds))) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSendmailLimitSeconds);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline && (abandon == nullptr || !abandon->load())) {
+        ended = child.WaitUntil(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+    }
+    if (!ended) {
         child.Stop();
-        error = program + " did not end within " + std::to_string(kSendmailLimitSeconds) + " seconds";
+        error = abandon != nullptr && abandon->load()
+                    ? program + " was stopped: the service is stopping"
+                    : program + " did not end within " + std::to_string(kSendmailLimitSeconds) + " seconds";
         return false;
     }
     if (child.ExitStatus() != 0) {

@@ -4,6 +4,7 @@
 // Exit status 0 means the mail system has taken the message; anything else is a failure to retry.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -18,22 +19,25 @@ class StoredContent;
 inline constexpr int kSendmailLimitSeconds = 60;
 
 // Converts the content and runs the program. True when it exited 0; else false with what happened
-// in `error`.
+// in `error`. Once `abandon` (when given) is set, a program still running is stopped.
 bool HandOffToSendmail(const MailJob& job, const std::string& program, const SpoolEnvelope& envelope,
-                       const StoredContent& content, std::string& error);
+                       const StoredContent& content, std::string& error,
+                       const std::atomic<bool>* abandon = nullptr);
 
 // The route through the program, one run per message.
 class SendmailRoute final : public DeliveryRoute {
 public:
-    explicit SendmailRoute(std::string program) : program_(std::move(program)) {}
+    explicit SendmailRoute(std::string program, const std::atomic<bool>* abandon = nullptr)
+        : program_(std::move(program)), abandon_(abandon) {}
     RouteResult Deliver(MailJob& job, const SpoolEnvelope& envelope, const StoredContent& content) override {
         RouteResult result;
-        result.delivered = HandOffToSendmail(job, program_, envelope, content, result.error);
+        result.delivered = HandOffToSendmail(job, program_, envelope, content, result.error, abandon_);
         return result;
     }
 
 private:
     std::string program_;
+    const std::atomic<bool>* abandon_;
 };
 
 // Wire form to plain lines, into a file: CR LF becomes LF, the extra dot at a line's start is

@@ -118,17 +118,15 @@ void WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 bool Spool::Store(const SpoolEnvelope& envelope, const std::function<bool(std::FILE*)>& writeContent,
-                  platform::FileInUse& lock, std::string& id, std::string& error) const {
-    for (const char* part : kParts) {
-        error = platform::MakeDirectories(directory_ + "/" + part);
-        if (!error.empty()) return false;
-    }
+                  platform::FileInUse* lock, std::string& id, std::string& error) const {
+    error = Prepare();
+    if (!error.empty()) return false;
     id = NewId();
     std::string temporary = In("tmp", id);
     int lockFd = -1;
-    std::FILE* file = platform::CreateExclusive(temporary, &lockFd, error);
+    std::FILE* file = platform::CreateExclusive(temporary, lock != nullptr ? &lockFd : nullptr, error);
     if (file == nullptr) return false;
-    lock.Adopt(lockFd);
+    if (lock != nullptr) lock->Adopt(lockFd);
     long lengthAt = 0;
     bool written = WriteEnvelope(file, envelope, 0, lengthAt);
     long start = std::ftell(file);
@@ -138,11 +136,13 @@ bool Spool::Store(const SpoolEnvelope& envelope, const std::function<bool(std::F
     if (error.empty()) error = platform::RenameDurably(temporary, In("new", id));
     if (error.empty()) return true;
     std::remove(temporary.c_str());
-    lock.Release();
+    if (lock != nullptr) lock->Release();
     return false;
 }
 
 bool Spool::Lock(const std::string& id, platform::FileInUse& lock) const { return lock.Take(In("new", id)); }
+
+bool Spool::IsWaiting(const std::string& id) const { return access(In("new", id).c_str(), F_OK) == 0; }
 
 UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope,
                          std::string* damage) const {
@@ -236,8 +236,7 @@ std::vector<std::string> Spool::Ids(const char* part) const {
     if (directory == nullptr) return ids;
     while (const dirent* entry = readdir(directory)) {
         std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.' || name.ends_with(".reason") || name.ends_with(".part")) continue;
-        ids.push_back(name);
+        if (IsMessageName(name)) ids.push_back(name);
     }
     closedir(directory);
     std::sort(ids.begin(), ids.end());
@@ -262,3 +261,15 @@ int Spool::CleanTemporary(std::time_t before) const {
 }
 
 std::time_t Spool::CreatedAt(const std::string& id) { return static_cast<std::time_t>(std::atoll(id.c_str())); }
+
+bool Spool::IsMessageName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && !name.ends_with(".reason") && !name.ends_with(".part");
+}
+
+std::string Spool::Prepare() const {
+    for (const char* part : kParts) {
+        std::string error = platform::MakeDirectories(directory_ + "/" + part);
+        if (!error.empty()) return error;
+    }
+    return "";
+}

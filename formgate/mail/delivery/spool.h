@@ -38,13 +38,16 @@ public:
     explicit Spool(std::string directory) : directory_(std::move(directory)) {}
 
     // Writes a new message (the envelope, then what writeContent puts into the file; false from it
-    // abandons the message), syncs it and renames it into new/, locked by `lock`. False with the
+    // abandons the message), syncs it and renames it into new/, locked by `lock` when one is given
+    // (for a first attempt at once), else free for any runner the moment it arrives. False with the
     // reason when the file system refuses (no permission, a full disk); nothing is left then.
     bool Store(const SpoolEnvelope& envelope, const std::function<bool(std::FILE*)>& writeContent,
-               platform::FileInUse& lock, std::string& id, std::string& error) const;
+               platform::FileInUse* lock, std::string& id, std::string& error) const;
 
     // Takes the lock of a waiting message; false when another holds it or it is gone.
     bool Lock(const std::string& id, platform::FileInUse& lock) const;
+    // Whether the message waits in new/.
+    bool IsWaiting(const std::string& id) const;
 
     // A waiting message's file, read up to its content, and its envelope; null when it cannot be
     // read, and then with the reason in `damage` when it can be read but is damaged.
@@ -75,6 +78,13 @@ public:
 
     // When the message was spooled (from its id).
     static std::time_t CreatedAt(const std::string& id);
+    // Whether a name in new/ or failed/ is a message's (not a reason, a part being written or a
+    // hidden file).
+    static bool IsMessageName(const std::string& name);
+    // The lock file that shows a service holds the spool (platform/presence_lock.h).
+    std::string ServiceLockPath() const { return directory_ + "/service.lock"; }
+    // Makes tmp/, new/, failed/ and state/ when missing; "" or what failed.
+    std::string Prepare() const;
     const std::string& Directory() const { return directory_; }
 
 private:

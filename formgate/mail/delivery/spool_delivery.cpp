@@ -14,6 +14,7 @@
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/stored_content.h"
 #include "formgate/request/settings.h"
+#include "platform/durable_file.h"
 
 namespace {
 
@@ -68,6 +69,21 @@ bool SpoolExpired(const Settings& settings, std::time_t created, std::time_t now
 std::unique_ptr<DeliveryRoute> SingleRunRoute(const Settings& settings, const MailTiming& timing) {
     if (!settings.sendmail.empty()) return std::make_unique<SendmailRoute>(settings.sendmail);
     return std::make_unique<SmtpRoute>(timing);
+}
+
+SpoolTurn TakeSpoolTurn(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
+                        DeliveryRoute& route, DeliverySigner& signer) {
+    platform::FileInUse lock;
+    if (!spool.Lock(id, lock)) return spool.IsWaiting(id) ? SpoolTurn::kBusy : SpoolTurn::kGone;
+    SpoolState state = spool.State(id);
+    std::time_t now = std::time(nullptr);
+    if (SpoolExpired(settings, Spool::CreatedAt(id), now)) {
+        ExpireSpooled(job, settings, spool, id, state.lastError);
+        return SpoolTurn::kFailed;
+    }
+    if (!SpoolAttemptDue(state, now)) return SpoolTurn::kNotDue;
+    static constexpr SpoolTurn kTurns[] = {SpoolTurn::kDelivered, SpoolTurn::kKept, SpoolTurn::kFailed};
+    return kTurns[static_cast<int>(AttemptSpooled(job, settings, spool, id, route, signer))];
 }
 
 void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,

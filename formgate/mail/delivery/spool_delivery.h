@@ -26,6 +26,13 @@ enum class SpoolOutcome { kDelivered, kKept, kFailed };
 SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
                             DeliveryRoute& route, DeliverySigner& signer);
 
+// A runner's turn at one waiting message: under its lock, an expired one moves to failed/ and a
+// due one is attempted; kBusy when another runner holds the lock, kGone when the message is no
+// longer waiting (delivered or moved by another), kNotDue when its back-off has not passed.
+enum class SpoolTurn { kDelivered, kKept, kFailed, kNotDue, kBusy, kGone };
+SpoolTurn TakeSpoolTurn(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
+                        DeliveryRoute& route, DeliverySigner& signer);
+
 // The route of a single run: the Sendmail program when one is set, else its own SMTP conversation.
 std::unique_ptr<DeliveryRoute> SingleRunRoute(const Settings& settings, const MailTiming& timing = {});
 

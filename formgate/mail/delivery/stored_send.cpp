@@ -42,7 +42,7 @@ bool Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelo
     platform::FileInUse lock;
     std::string id;
     std::string error;
-    bool stored = spool.Store(envelope, render, lock, id, error);
+    bool stored = spool.Store(envelope, render, queued ? nullptr : &lock, id, error);
     removeFiles();
     if (!stored) {
         WriteLog(job, kLogFailure, "The mail could not be spooled in '%s': %s\n", settings.spoolDir.c_str(),
