@@ -1,6 +1,8 @@
 #include "tests/mail/spool_site.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "tests/mail/real_smtp_server.h"
@@ -37,7 +39,7 @@ fgtest::ProgramResult SpoolSite::Submit(const std::string& mark, const std::vect
 std::string SpoolSite::QueueIni(int smtpPort, const std::string& moreSettings) const {
     std::string ini = Dir() / "queue.ini";
     fgtest::WriteFile(ini, "[Quillpost]\n" + moreSettings + "SMTP=" + Smtp(smtpPort) + "\nSpoolDir=" + Spool() +
-                               "\nLOGFILE=" + (Dir() / "formgate.log") + "\nLOG_LEVEL=15\n");
+                               "\nLOGFILE=" + (Dir() / "formgate.log") + "\nLOG_LEVEL=15\nTEMP=" + Dir().Path() + "\n");
     return ini;
 }
 
@@ -66,6 +68,28 @@ std::multiset<std::string> SpoolSite::SpooledMessageIds() const {
         std::string text = fgtest::ReadFile(Spool("new/" + name));
         std::size_t at = text.find("\r\nMessage-ID: ");
         if (at != std::string::npos) ids.insert(text.substr(at + 14, text.find('\r', at + 14) - at - 14));
+    }
+    return ids;
+}
+
+std::vector<std::string> SpoolSite::SpoolCopies(const std::string& model, int count) const {
+    // The Message-ID's 32 hexadecimal digits are replaced by as many of the copy's own, so the
+    // length the envelope gives stays right.
+    std::size_t at = model.find("\r\nMessage-ID: <") + 15;
+    std::vector<std::string> ids;
+    fs::create_directories(Spool("new"));
+    fs::create_directories(Spool("tmp"));
+    long long now = std::time(nullptr);
+    for (int i = 0; i < count; ++i) {
+        char digits[40];
+        std::snprintf(digits, sizeof digits, "%032x", 0x5000 + i);
+        std::string copy = model;
+        copy.replace(at, 32, digits);
+        char id[64];
+        std::snprintf(id, sizeof id, "%lld.%09dP1", now, i);
+        fgtest::WriteFile(Spool("tmp/" + std::string(id)), copy);
+        fs::rename(Spool("tmp/" + std::string(id)), Spool("new/" + std::string(id)));
+        ids.push_back(id);
     }
     return ids;
 }

@@ -27,7 +27,8 @@ public:
 
     fgtest::ProgramResult Submit(const std::string& mark, const std::vector<std::string>& moreEnvironment = {}) const;
 
-    // The INI of the queue commands: this spool, the given server, the log at level 15, more lines.
+    // The INI of the queue commands: this spool, the given server, the log at level 15, TEMP in the
+    // site's directory, and more lines before them (which win).
     std::string QueueIni(int smtpPort, const std::string& moreSettings = "") const;
     // formgatectl queue with that INI, as a timer runs it.
     fgtest::ProgramResult Queue(int smtpPort, const std::vector<std::string>& words,
@@ -38,6 +39,10 @@ public:
 
     // The Message-ID of each waiting message, read from the spool's files.
     std::multiset<std::string> SpooledMessageIds() const;
+
+    // Puts `count` messages into new/ at once, each a copy of `model` (a spool file) with a
+    // Message-ID of its own, as if spooled by as many requests; their ids in order.
+    std::vector<std::string> SpoolCopies(const std::string& model, int count) const;
 };
 
 // The Message-ID of every message the server received.
