@@ -202,22 +202,26 @@ std::string SetProfileValue(const std::string& content, std::string_view section
 }
 
 std::vector<ProfileEntry> ReadProfileSection(const std::string& path, std::string_view section) {
-    std::vector<ProfileEntry> entries;
+    // Only the first section of the name counts, as for a single key.
+    for (ProfileSection& found : ReadProfileSections(path)) {
+        if (EqualsIgnoreCase(found.name, section)) return std::move(found.entries);
+    }
+    return {};
+}
+
+std::vector<ProfileSection> ReadProfileSections(const std::string& path) {
+    std::vector<ProfileSection> sections;
     std::string content;
-    if (!ReadWholeFile(path, content)) return entries;
-    bool inSection = false;
-    bool sectionSeen = false;
+    if (!ReadWholeFile(path, content)) return sections;
     for (const std::string& line : SplitLines(content)) {
         ParsedLine parsed = Parse(line);
         if (parsed.kind == ParsedLine::kSection) {
-            // Only the first section of the name counts, as for a single key.
-            inSection = !sectionSeen && EqualsIgnoreCase(parsed.name, section);
-            sectionSeen = sectionSeen || inSection;
-        } else if (inSection && parsed.kind == ParsedLine::kKey) {
-            entries.push_back({std::string(parsed.name), std::string(parsed.value)});
+            sections.push_back({std::string(parsed.name), {}});
+        } else if (!sections.empty() && parsed.kind == ParsedLine::kKey) {
+            sections.back().entries.push_back({std::string(parsed.name), std::string(parsed.value)});
         }
     }
-    return entries;
+    return sections;
 }
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,

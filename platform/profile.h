@@ -28,6 +28,15 @@ struct ProfileEntry {
 // of the file for all the keys of a section.
 std::vector<ProfileEntry> ReadProfileSection(const std::string& path, std::string_view section);
 
+struct ProfileSection {
+    std::string name;  // as written between the brackets, blanks around it dropped
+    std::vector<ProfileEntry> entries;
+};
+
+// Every section of the file in file order, each with its keys as ReadProfileSection finds them;
+// a name given twice appears twice. Empty when the file is absent. One read of the file.
+std::vector<ProfileSection> ReadProfileSections(const std::string& path);
+
 // The content of a profile file with key=value set in the section: the key's first line in the
 // section gets the new value, else the key goes after the section's last line, else the section
 // and the key are appended. Every other line stays as it was, line ends included.

@@ -26,6 +26,23 @@ bool IpAddress::IsLoopback() const {
     return family == AF_INET6 && std::memcmp(bytes, kIpv6Loopback, sizeof kIpv6Loopback) == 0;
 }
 
+bool TcpSocket::LocalAddress(IpAddress* address) const {
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0) return false;
+    IpAddress found;
+    found.family = local.ss_family;
+    if (local.ss_family == AF_INET) {
+        std::memcpy(found.bytes, &reinterpret_cast<const sockaddr_in&>(local).sin_addr, 4);
+    } else if (local.ss_family == AF_INET6) {
+        std::memcpy(found.bytes, &reinterpret_cast<const sockaddr_in6&>(local).sin6_addr, 16);
+    } else {
+        return false;
+    }
+    *address = found;
+    return true;
+}
+
 bool ParseAddressLiteral(const std::string& text, IpAddress* address) {
     IpAddress parsed;
     if (inet_pton(AF_INET, text.c_str(), parsed.bytes) == 1) {

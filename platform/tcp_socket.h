@@ -52,6 +52,8 @@ public:
     void Shutdown();
 
     int Descriptor() const { return fd_; }
+    // The address of this end of a connected socket; false when there is none.
+    bool LocalAddress(IpAddress* address) const;
     // The error number of the last failed call (ETIMEDOUT when a connect is given up).
     int LastError() const { return last_error_; }
     void SetLastError(int error) { last_error_ = error; }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails when formgate's layers stop running one way, or when includes form a cycle.
 
-Layers, lowest first: platform/ -> formgate/base -> request -> template -> mail -> flow -> driver
-(formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS library) and
+Layers, lowest first: platform/ -> formgate/base -> request -> template -> mail -> webhook -> flow
+-> driver (formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS
+library), formgate/http/ (the HTTP client: libcurl and the webhooks' OpenSSL calls) and
 formgate/captcha/ (the CAPTCHA verification) stand beside platform, formgate/ctl/ beside the
 driver. Inside mail the rooms run message -> smtp -> delivery, with dkim beside message; every
 mail file lies in a room. A file may include its own layer (room) and those below it. Cycles are
@@ -16,7 +17,7 @@ import sys
 from pathlib import Path
 
 SOURCE_DIRS = ["platform", "formgate", "cabinet", "setup", "tools"]
-LAYERS = ["platform", "base", "request", "template", "mail", "flow", "driver"]
+LAYERS = ["platform", "base", "request", "template", "mail", "webhook", "flow", "driver"]
 MAIL_ROOMS = {"message": 0, "dkim": 0, "smtp": 1, "delivery": 2}
 DRIVER_FILES = {"formgate/flow/main", "formgate/flow/request_driver"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
@@ -43,7 +44,7 @@ def layer_of(path):
     if parts[0] == "platform":
         return 0, "platform"
     if parts[0] == "formgate" and len(parts) > 2:
-        if parts[1] in ("tls", "captcha"):
+        if parts[1] in ("tls", "http", "captcha"):
             return 0, parts[1]
         if parts[1] == "ctl":
             return LAYERS.index("driver"), "ctl"

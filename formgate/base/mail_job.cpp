@@ -3,19 +3,15 @@
 #include <utility>
 
 #include "platform/ascii.h"
-#include "platform/host_name.h"
-#include "platform/text_limit.h"
 
 int InitMailJob(MailJob* job) {
     if (job == nullptr) return 0;
-    // There is no socket layer to start here; the host name is always at hand.
     MailJob defaults;
     defaults.logFile = "NUL";
     defaults.logLevel = 1;
     defaults.smtpHost = "mailhost";
     defaults.smtpPort = 25;
     defaults.tempDirectory = ".";
-    defaults.heloName = platform::CutText(platform::LocalHostName(), platform::kMaxPath);
     defaults.connectTimeLimit = 30;
     defaults.mimeFlag = 1;
     defaults.contentType = "text/plain";

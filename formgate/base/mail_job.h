@@ -27,7 +27,8 @@ struct MailJob {
     std::string smtpHost;
     int smtpPort = 0;
     std::string tempDirectory;
-    std::string heloName;
+    std::string heloName;  // HeloName; empty: the default rule (formgate/mail/smtp/greeting_name.h)
+    std::string mailFrom;  // MailFrom, whose domain the default greeting name may be
     std::string sender;
     int connectTimeLimit = 0;  // seconds
     int mimeFlag = 0;          // 1: a MIME multipart message
@@ -49,10 +50,12 @@ struct MailJob {
     bool logToStandardError = false;  // every entry written also goes to standard error
 };
 
-// One file to attach: where it is and the name the recipient sees (each at most kMaxPath).
+// One file to attach: where it is, the name the recipient sees (each at most kMaxPath) and the
+// media type its upload declared (empty: none; the name's extension decides).
 struct AttachmentEntry {
     std::string filePath;
     std::string name;
+    std::string declaredType = {};
 };
 
 // Fills the job with its defaults; 0 (and nothing changed) when no job is given, else 1.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,15 @@
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
+#include "formgate/ctl/account_access.h"
+#include "formgate/ctl/check_mail.h"
+#include "formgate/ctl/check_needs.h"
+#include "formgate/ctl/check_warnings.h"
+#include "formgate/ctl/closest_name.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/sections_report.h"
+#include "formgate/ctl/webhook_check.h"
+#include "formgate/mail/smtp/greeting_name.h"
 #include "formgate/mail/smtp/esmtp_opening.h"
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/mail/delivery/send_with_worker.h"
@@ -22,10 +32,12 @@
 #include "formgate/mail/smtp/smtp_session.h"
 #include "formgate/mail/message/worker_exit.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/body_limit.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"
 #include "platform/ascii.h"
 #include "platform/directories.h"
+#include "platform/host_name.h"
 #include "platform/profile.h"
 #include "platform/temp_file.h"
 
@@ -34,13 +46,18 @@ namespace {
 struct CheckOptions {
     std::string ini;  // empty: found as formgate finds it
     std::string sendTo;
+    std::string webUser;  // empty: www-data when there is such a user, else the user running the check
+    std::string form;     // empty: every section
 };
 
 bool ParseOptions(const std::vector<std::string>& arguments, CheckOptions& options) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        if ((word == "--ini" || word == "--send-to") && i + 1 < arguments.size()) {
-            (word == "--ini" ? options.ini : options.sendTo) = arguments[++i];
+        if ((word == "--ini" || word == "--send-to" || word == "--form" || word == "--web-user") &&
+            i + 1 < arguments.size()) {
+            (word == "--ini" ? options.ini : word == "--form" ? options.form : word == "--web-user" ? options.webUser
+                                                                                              : options.sendTo) =
+                arguments[++i];
         } else {
             std::fprintf(stderr, "formgatectl check: unexpected argument '%s'\n", word.c_str());
             return false;
@@ -58,39 +75,17 @@ std::string ReadText(const std::string& path) {
 
 // ---- The settings ----
 
-// How many single-letter edits (any letter case) turn a into b.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            bool same = platform::EqualsIgnoreCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
+// The value formgate uses for an absent key; MaxRequestBytes' default follows the body's kind.
+std::string DefaultShown(const KnownSetting& known, const Settings& settings) {
+    if (known.number == &Settings::maxRequestBytes) {
+        return std::to_string(RequestByteLimit(settings, false)) + " URL-encoded, " +
+               std::to_string(RequestByteLimit(settings, true)) + " multipart";
     }
-    return row[b.size()];
-}
-
-// The known key an unknown one is most likely a typo of, or nullptr.
-const KnownSetting* LikelyMeant(std::string_view key) {
-    const KnownSetting* best = nullptr;
-    std::size_t bestDistance = 3;  // more edits than two: no guess
-    for (const KnownSetting& known : KnownSettings()) {
-        std::size_t distance = EditDistance(key, known.name);
-        if (distance < bestDistance) {
-            best = &known;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    return std::string(known.fallback);
 }
 
 // Every known key with the value formgate uses, then each key of the file formgate ignores.
-void ReportSettings(const std::string& iniPath) {
+void ReportSettings(const std::string& iniPath, const Settings& settings) {
     std::vector<platform::ProfileEntry> entries;
     if (!iniPath.empty()) entries = platform::ReadProfileSection(iniPath, kIniSection);
     std::printf("Settings of [%s]:\n", kIniSection);
@@ -102,7 +97,7 @@ void ReportSettings(const std::string& iniPath) {
             std::printf("  %-18s = %s\n", std::string(known.name).c_str(), given->value.c_str());
         } else {
             std::printf("  %-18s = %s (not set: the default)\n", std::string(known.name).c_str(),
-                        std::string(known.fallback).c_str());
+                        DefaultShown(known, settings).c_str());
         }
     }
     std::vector<std::string> seen;
@@ -115,14 +110,20 @@ void ReportSettings(const std::string& iniPath) {
             if (again) std::printf("  %s is given again; formgate uses the first one.\n", entry.key.c_str());
             continue;
         }
-        const KnownSetting* meant = LikelyMeant(entry.key);
-        std::printf("  UNKNOWN KEY %s = %s: formgate ignores it%s%s%s\n", entry.key.c_str(), entry.value.c_str(),
-                    meant != nullptr ? " (did you mean " : "", meant != nullptr ? std::string(meant->name).c_str() : "",
-                    meant != nullptr ? "?)" : "");
+        std::vector<std::string_view> known;
+        for (const KnownSetting& setting : KnownSettings()) known.push_back(setting.name);
+        std::printf("  UNKNOWN KEY %s = %s: formgate ignores it%s\n", entry.key.c_str(), entry.value.c_str(),
+                    DidYouMean(ClosestName(entry.key, known)).c_str());
     }
 }
 
 // ---- Files formgate writes ----
+
+// The path with every link followed; the path itself when it cannot be resolved.
+std::string ResolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
 
 // Empty when the user may write there, else the reason.
 std::string WriteProblem(const std::string& path, bool directory) {
@@ -154,9 +155,12 @@ bool ReportFiles(const std::string& iniPath, const MailJob& job, const Settings&
     ReportFile("template directory", settings.templateDirectory, true, false);
     if (!iniPath.empty()) {
         ok = ReportFile("QUILPT.ini", iniPath, false, true) && ok;
-        // The receipt counter replaces the file, so its directory must take a new file.
-        std::size_t slash = iniPath.rfind('/');
-        ok = ReportFile("its directory", slash == std::string::npos ? "." : iniPath.substr(0, slash), true, true) && ok;
+        // The receipt counter replaces the file the link leads to, so that file's directory must
+        // take a new file; the directory of the link itself is never written.
+        const std::string target = ResolvedPath(iniPath);
+        std::size_t slash = target.rfind('/');
+        ok = ReportFile("its directory", slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash),
+                        true, true) && ok;
     }
     return ok;
 }
@@ -203,45 +207,64 @@ std::string LogMessages(const std::string& log) {
     return messages;
 }
 
-bool WriteTestFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
-
-// Hands the test mail to the conversation as the send step would; the worker's exit code.
-int SendTestMail(MailJob& job, const std::string& recipient) {
+// The job of a trial: its log in a file of its own (shown when the trial fails), its files in the
+// system's temporary directory, which the user running the check can write.
+bool PrepareTrial(MailJob& job, std::string& logPath) {
     std::string error;
-    std::string header = platform::CreateTempFile(platform::SystemTempDirectory(), "CHK", error);
-    std::string body = platform::CreateTempFile(platform::SystemTempDirectory(), "CHK", error);
-    if (header.empty() || body.empty() || !WriteTestFile(header, "To: " + recipient + "\nSubject: formgatectl check\n") ||
-        !WriteTestFile(body, "This test mail comes from formgatectl check: the mail path of this site works.\n")) {
-        std::remove(header.c_str());
-        std::remove(body.c_str());
-        WriteLog(job, kLogFailure, "The test mail cannot be written to %s: %s\n",
-                 platform::SystemTempDirectory().c_str(), error.c_str());
-        return kWorkerTempFileFailed;
-    }
-    job.headerFile = header;
-    job.bodyFile = body;
-    job.recipientListFile.clear();
-    return SendWithWorker(job, {}, kSendLimitSeconds);
-}
-
-bool ReportMailPath(MailJob job, const std::string& sendTo) {
-    std::printf("Mail path:\n");
-    std::string error;
-    std::string logPath = platform::CreateTempFile(platform::SystemTempDirectory(), "CHK", error);
+    logPath = platform::CreateTempFile(platform::SystemTempDirectory(), "CHK", error);
     if (logPath.empty()) {
         std::printf("  FAILED: no file for the trial's log in %s: %s\n", platform::SystemTempDirectory().c_str(),
                     error.c_str());
         return false;
     }
-    std::vector<std::string> status;
     job.logFile = logPath;
     job.logLevel = kLogFailure;
-    job.statusList = &status;
+    job.tempDirectory = platform::SystemTempDirectory();
     job.connectTimeLimit = kSendConnectLimitSeconds;
+    return true;
+}
+
+std::string TakeLog(const std::string& logPath) {
+    std::string log = ReadText(logPath);
+    std::remove(logPath.c_str());
+    return LogMessages(log);
+}
+
+// With Sendmail set formgate hands every mail to that program and never speaks SMTP.
+bool ReportSendmailPath(MailJob job, const Settings& settings, const std::string& sendTo, const Account& webUser) {
+    std::printf("Mail path: the Sendmail program %s takes every mail (formgate speaks no SMTP)\n",
+                settings.sendmail.c_str());
+    const std::string problem = SendmailProblem(settings.sendmail, webUser);
+    if (!problem.empty()) {
+        std::printf("Result: FAILED at step \"Sendmail program\": %s.\n", problem.c_str());
+        return false;
+    }
+    if (sendTo.empty()) {
+        std::printf("Result: the mail path works as far as it can be seen without a mail; --send-to ADDRESS hands "
+                    "the program a test mail.\n");
+        return true;
+    }
+    std::string logPath;
+    if (!PrepareTrial(job, logPath)) return false;
+    const bool sent = SendCheckMail(job, settings, sendTo);
+    const std::string log = TakeLog(logPath);
+    if (sent) {
+        std::printf("Result: the mail path works, the Sendmail program took the test mail to %s.\n", sendTo.c_str());
+        return true;
+    }
+    std::printf("Result: FAILED at step \"Sendmail program\":\n%s", log.c_str());
+    return false;
+}
+
+bool ReportSmtpPath(MailJob job, const Settings& settings, const std::string& sendTo) {
+    std::printf("Mail path:\n");
+    std::string logPath;
+    if (!PrepareTrial(job, logPath)) return false;
+    std::vector<std::string> status;
+    job.statusList = &status;
+    const std::string greeting = GreetingName(job, platform::FullyQualifiedHostName());
+    std::printf("  %-18s %s\n", "greeting name",
+                greeting.empty() ? "the address of this end of the connection, e.g. [192.0.2.1]" : greeting.c_str());
 
     std::string host;
     int port = 0;
@@ -260,7 +283,9 @@ bool ReportMailPath(MailJob job, const std::string& sendTo) {
         std::string list;
         for (const platform::IpAddress& address : addresses) list += (list.empty() ? "" : ", ") + address.Text();
         std::printf("  %-18s %s -> %s\n", "resolution", host.c_str(), list.c_str());
-        code = sendTo.empty() ? ProbeServer(job, kSendLimitSeconds) : SendTestMail(job, sendTo);
+        code = sendTo.empty()                             ? ProbeServer(job, kSendLimitSeconds)
+               : SendCheckMail(job, settings, sendTo) ? kWorkerSent
+                                                       : kWorkerFailed;
         failedStep.clear();
         std::size_t line = 0;
         for (const Step& step : StepsOf(job, !sendTo.empty())) {
@@ -279,16 +304,21 @@ bool ReportMailPath(MailJob job, const std::string& sendTo) {
         }
         if (failedStep.empty() && code != kWorkerSent) failedStep = "the end of the conversation";
     }
-    std::string log = ReadText(logPath);
-    std::remove(logPath.c_str());
+    const std::string log = TakeLog(logPath);
     if (failedStep.empty()) {
         std::printf("Result: the mail path works%s.\n", sendTo.empty() ? "" : (", test mail sent to " + sendTo).c_str());
         return true;
     }
     std::printf("Result: FAILED at step \"%s\"%s\n%s", failedStep.c_str(),
-                code == kWorkerStopped ? ": the server did not answer within the time limit." : ":",
-                LogMessages(log).c_str());
+                code == kWorkerStopped ? ": the server did not answer within the time limit." : ":", log.c_str());
     return false;
+}
+
+// The account the answers are given for: the one named, else the package's web server user.
+std::optional<Account> WebServerAccount(const std::string& name) {
+    if (!name.empty()) return LookUpAccount(name);
+    std::optional<Account> webUser = LookUpAccount("www-data");
+    return webUser ? webUser : CurrentAccount();
 }
 
 }  // namespace
@@ -317,10 +347,32 @@ int RunCheck(const std::vector<std::string>& arguments) {
     Settings settings;
     CgiRequest request;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
+    if (!iniPath.empty() && ResolvedPath(iniPath) != iniPath) {
+        std::printf("  (a link to %s)\n", ResolvedPath(iniPath).c_str());
+    }
+    std::optional<Account> webUser = WebServerAccount(options.webUser);
+    if (!webUser) {
+        std::printf("Result: FAILED at step \"settings\": there is no user %s.\n", options.webUser.c_str());
+        return 2;
+    }
 
-    ReportSettings(iniPath);
+    ReportSettings(iniPath, settings);
+    if (!ReportSections(iniPath, settings, options.form)) {
+        std::string forms;
+        for (const FormSection& form : settings.forms) forms += (forms.empty() ? "" : ", ") + form.name;
+        std::printf("Result: FAILED at step \"form\": there is no section [%s %s]%s%s.\n",
+                    std::string(kFormSectionWord).c_str(), options.form.c_str(),
+                    forms.empty() ? "; the file has no form sections" : "; its forms are ", forms.c_str());
+        return 1;
+    }
     bool filesOk = ReportFiles(iniPath, job, settings);
-    bool mailOk = ReportMailPath(job, options.sendTo);
+    bool needsOk = ReportNeeds(settings, *webUser);
+    ReportWarnings(settings, iniPath, *webUser);
+    bool mailOk = settings.sendmail.empty() ? ReportSmtpPath(job, settings, options.sendTo)
+                                            : ReportSendmailPath(job, settings, options.sendTo, *webUser);
+    bool webhooksOk = ReportWebhooks(settings, options.form, !options.sendTo.empty());
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");
-    return filesOk && mailOk ? 0 : 1;
+    if (!needsOk) std::printf("Result: FAILED at step \"needs\": every submission would fail (see above).\n");
+    if (!webhooksOk) std::printf("Result: FAILED at step \"webhooks\": a webhook does not work (see above).\n");
+    return filesOk && needsOk && mailOk && webhooksOk ? 0 : 1;
 }

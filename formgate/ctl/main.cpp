@@ -19,15 +19,18 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"check", RunCheck,
-     "check [--ini FILE] [--send-to ADDRESS]\n"
-     "      shows the settings formgate reads, whether its files are writable, and tries the\n"
-     "      mail path step by step (with --send-to, up to a test mail); exit 0 when it works"},
+     "check [--ini FILE] [--form NAME] [--send-to ADDRESS] [--web-user USER]\n"
+     "      shows the settings formgate reads and its form sections (with --form, the one of\n"
+     "      that name), whether its files are writable, what a submission needs (for the web\n"
+     "      server's user, www-data), warnings for production, and tries the mail path (with\n"
+     "      --send-to, up to a test mail composed as a form's) and each webhook's connection\n"
+     "      (with --send-to, a test post); exit 0 when they work"},
     {"queue", RunQueue,
      "queue [--ini FILE] run|list|retry ID|retry --all|drop ID|status [--check]\n"
-     "      works the spool (SpoolDir): run delivers the mails that are due, list shows them,\n"
-     "      retry tries at once (a failed one by its ID goes back into the queue), drop removes one;\n"
-     "      status says what waits and failed and whether a service runs (--check: exit 1 when\n"
-     "      a mail failed or waited longer than QueueAlertMinutes)\n"
+     "      works the spool (SpoolDir): run delivers the mails and webhook posts that are due,\n"
+     "      list shows them, retry tries at once (a failed one by its ID goes back into the\n"
+     "      queue), drop removes one; status says what waits and failed and whether a service\n"
+     "      runs (--check: exit 1 when an entry failed or waited longer than QueueAlertMinutes)\n"
      "  formgatectl queue [--ini FILE] serve [--foreground] [--user NAME]\n"
      "      delivers the spool as a service: watches it, keeps its connections and keys, retries\n"
      "      by the rules of run; --foreground logs to standard error too; as root it needs --user"},

@@ -10,10 +10,10 @@
 #include "formgate/mail/delivery/delivery_route.h"
 #include "formgate/mail/delivery/delivery_signer.h"
 #include "formgate/mail/delivery/spool.h"
-#include "formgate/mail/delivery/spool_delivery.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"
+#include "formgate/webhook/spool_entry_delivery.h"
 #include "platform/directories.h"
 #include "platform/durable_file.h"
 
@@ -65,12 +65,6 @@ std::string Age(std::time_t seconds) {
     return text;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : ",") + word;
-    return text;
-}
-
 class Queue {
 public:
     Queue(const Settings& settings, MailJob& job)
@@ -81,7 +75,7 @@ public:
         int counts[3] = {0, 0, 0};
         int notDue = 0;
         for (const std::string& id : spool_.Waiting()) {
-            SpoolTurn turn = TakeSpoolTurn(job_, settings_, spool_, id, *route_, signer_);
+            SpoolTurn turn = TakeSpoolTurn(job_, settings_, spool_, id, [&] { return Deliver(id); });
             if (turn == SpoolTurn::kNotDue) ++notDue;
             if (turn != SpoolTurn::kDelivered && turn != SpoolTurn::kKept && turn != SpoolTurn::kFailed) continue;
             SpoolOutcome outcome = turn == SpoolTurn::kDelivered ? SpoolOutcome::kDelivered
@@ -106,11 +100,11 @@ public:
             spool_.Open(id, envelope);
             SpoolState state = spool_.State(id);
             std::printf("%-28s %-7s %-8d %-30s %s\n", id.c_str(), Age(now - Spool::CreatedAt(id)).c_str(),
-                        state.attempts, Joined(envelope.recipients).c_str(), state.lastError.c_str());
+                        state.attempts, SpoolEntryDestination(envelope).c_str(), state.lastError.c_str());
         }
         for (const std::string& id : spool_.Failed()) {
             std::printf("%-28s %-7s %-8s %-30s failed: %s\n", id.c_str(), Age(now - Spool::CreatedAt(id)).c_str(), "-",
-                        Joined(spool_.FailedEnvelope(id).recipients).c_str(), spool_.Reason(id).c_str());
+                        SpoolEntryDestination(spool_.FailedEnvelope(id)).c_str(), spool_.Reason(id).c_str());
         }
         return 0;
     }
@@ -127,7 +121,7 @@ public:
         if (spool_.Lock(id, lock)) {
             spool_.Remove(id);
         } else if (!spool_.RemoveFailed(id)) {
-            std::fprintf(stderr, "formgatectl queue: no mail %s in the spool (or it is being sent just now)\n",
+            std::fprintf(stderr, "formgatectl queue: no mail or webhook %s in the spool (or it is being sent just now)\n",
                          id.c_str());
             return 1;
         }
@@ -137,10 +131,12 @@ public:
 
 private:
     SpoolOutcome Attempt(const std::string& id) {
-        SpoolOutcome outcome = AttemptSpooled(job_, settings_, spool_, id, *route_, signer_);
+        SpoolOutcome outcome = Deliver(id);
         Report(id, outcome);
         return outcome;
     }
+
+    SpoolOutcome Deliver(const std::string& id) { return DeliverSpoolEntry(job_, settings_, spool_, id, *route_, signer_); }
 
     void Report(const std::string& id, SpoolOutcome outcome) const {
         static const char* const kWords[] = {"delivered", "kept for a later attempt", "moved to failed/"};
@@ -155,7 +151,7 @@ private:
         if (spool_.Requeue(id)) std::printf("%s: back from failed/\n", id.c_str());
         platform::FileInUse lock;
         if (!spool_.Lock(id, lock)) {
-            std::fprintf(stderr, "formgatectl queue: no mail %s in the spool (or it is being sent just now)\n",
+            std::fprintf(stderr, "formgatectl queue: no mail or webhook %s in the spool (or it is being sent just now)\n",
                          id.c_str());
             return 1;
         }

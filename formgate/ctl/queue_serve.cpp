@@ -18,6 +18,7 @@
 #include "formgate/mail/delivery/delivery_pool.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/spool_delivery.h"
+#include "formgate/webhook/spool_entry_delivery.h"
 #include "platform/directory_watch.h"
 #include "platform/presence_lock.h"
 #include "platform/signal_events.h"
@@ -80,8 +81,8 @@ std::string TakeUser(const std::string& user) {
 class QueueService {
 public:
     QueueService(std::string iniPath, bool foreground, std::shared_ptr<const ServiceSetup> setup)
-        : iniPath_(std::move(iniPath)), foreground_(foreground), setup_(std::move(setup)), pool_(setup_),
-          spool_(setup_->settings.spoolDir) {}
+        : iniPath_(std::move(iniPath)), foreground_(foreground), setup_(std::move(setup)),
+          pool_(setup_, DeliverSpoolEntry), spool_(setup_->settings.spoolDir) {}
 
     // "" or why the service cannot start.
     std::string Open() {

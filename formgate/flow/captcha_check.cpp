@@ -12,10 +12,7 @@
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/settings.h"
 
-namespace {
-
-// The secret without surrounding white space (a file usually ends in a line end), or why not.
-bool ReadSecret(const std::string& path, std::string& secret, std::string& error) {
+bool ReadCaptchaSecret(const std::string& path, std::string& secret, std::string& error) {
     std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = path.empty() ? "CaptchaSecretFile is not set" : "could not open '" + path + "': " + std::strerror(errno);
@@ -28,6 +25,8 @@ bool ReadSecret(const std::string& path, std::string& secret, std::string& error
     if (secret.empty()) error = "'" + path + "' holds no secret";
     return !secret.empty();
 }
+
+namespace {
 
 [[noreturn]] void Fail(const CgiRequest& request, const MailJob& job, const std::string& why) {
     WriteLog(job, kLogFailure, "CAPTCHA check failed: %s\n", why.c_str());
@@ -43,7 +42,7 @@ void EnforceCaptcha(const CgiRequest& request, const MailJob& job, const Setting
     query.token = settings.captchaField.empty() ? std::string() : request.GetFormValue(settings.captchaField);
     if (query.token.empty()) Fail(request, job, "the form sent no token in field '" + settings.captchaField + "'");
     std::string error;
-    if (!ReadSecret(settings.captchaSecretFile, query.secret, error)) Fail(request, job, error);
+    if (!ReadCaptchaSecret(settings.captchaSecretFile, query.secret, error)) Fail(request, job, error);
     query.remoteIp = request.GetEnvValue("REMOTE_ADDR");
     query.caFile = settings.caFile;
     const SiteverifyVerdict verdict = VerifyCaptchaToken(query);

@@ -4,6 +4,8 @@
 // the request is refused (fail closed) without asking anything more.
 #pragma once
 
+#include <string>
+
 class CgiRequest;
 struct MailJob;
 struct Settings;
@@ -12,6 +14,10 @@ inline constexpr const char* kCaptchaRefusedMessage = "The anti-spam check faile
 
 // The secret file is read up to this many bytes; a key is a few dozen.
 inline constexpr long kMaxCaptchaSecretBytes = 4096;
+
+// The secret of CaptchaSecretFile without surrounding white space (a file usually ends in a line
+// end); false with the reason in `error` when it cannot be read or holds none.
+bool ReadCaptchaSecret(const std::string& path, std::string& secret, std::string& error);
 
 // Returns when the check passed; otherwise the request ends here.
 void EnforceCaptcha(const CgiRequest& request, const MailJob& job, const Settings& settings);

@@ -20,6 +20,8 @@ inline std::string StatusText(const HttpStatus& status) {
 inline constexpr HttpStatus kStatusOk{200, "OK"};
 inline constexpr HttpStatus kStatusBadRequest{400, "Bad Request"};
 inline constexpr HttpStatus kStatusForbidden{403, "Forbidden"};
+inline constexpr HttpStatus kStatusNotFound{404, "Not Found"};
+inline constexpr HttpStatus kStatusMethodNotAllowed{405, "Method Not Allowed"};
 inline constexpr HttpStatus kStatusContentTooLarge{413, "Content Too Large"};
 inline constexpr HttpStatus kStatusTooManyRequests{429, "Too Many Requests"};
 inline constexpr HttpStatus kStatusBadGateway{502, "Bad Gateway"};

@@ -8,14 +8,19 @@
 #include "formgate/flow/rate_limit_table.h"
 #include "formgate/flow/refusal.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
 
 namespace {
 
-std::string StatePath(const Settings& settings) {
+// A form whose section sets its own RateLimit counts in a table of its own; every other
+// submission counts in the site's.
+std::string StatePath(const CgiRequest& request, const Settings& settings) {
     std::string directory = settings.stateDirectory.empty() ? settings.tempDirectory : settings.stateDirectory;
     if (!directory.empty() && directory.back() != '/') directory += '/';
-    return directory + kRateStateFileName;
+    const FormSection* form = FindFormSection(settings.forms, request.FormName());
+    if (form == nullptr || form->Find("RateLimit") == nullptr) return directory + kRateStateFileName;
+    return directory + RateStateFileNameOf(form->name);
 }
 
 }  // namespace
@@ -30,7 +35,7 @@ void EnforceRateLimit(const CgiRequest& request, const MailJob& job, const Setti
     }
     std::string error;
     const std::optional<RateDecision> decision = AdmitSubmission(
-        StatePath(settings), ClientGroupOf(request.GetEnvValue("REMOTE_ADDR")), *limit, std::time(nullptr), error);
+        StatePath(request, settings), ClientGroupOf(request.GetEnvValue("REMOTE_ADDR")), *limit, std::time(nullptr), error);
     if (!decision) {
         WriteLog(job, kLogFailure, "Rate limit state: %s\n", error.c_str());
         Refuse(request, job, {.status = kStatusServiceUnavailable, .error = "unavailable", .message = kRateStateFailedMessage,

@@ -2,7 +2,8 @@
 // (client_group.h) are accepted in any window of SECONDS; the next gets Status 429 with
 // Retry-After. The state file (rate_limit_table.h) lies in StateDir, else TEMP. A state file that
 // cannot be used refuses the request (503) rather than let every submission through; a RateLimit
-// that is not N/SECONDS is logged and not applied.
+// that is not N/SECONDS is logged and not applied. A form whose section sets RateLimit counts its
+// submissions in a state file of its own (RateStateFileNameOf).
 #pragma once
 
 class CgiRequest;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "formgate/base/text.h"
+#include "platform/ascii.h"
 #include "platform/file_lock.h"
 
 namespace {
@@ -121,6 +123,20 @@ std::optional<std::uint64_t> OpenTable(int fd, const std::string& path, std::str
 }
 
 }  // namespace
+
+std::string RateStateFileNameOf(std::string_view formName) {
+    std::string name = "formgate-ratelimit-";
+    for (const char c : platform::AsciiLower(formName)) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            name += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            name += escaped;
+        }
+    }
+    return name + ".state";
+}
 
 std::optional<RateLimit> ParseRateLimit(std::string_view text) {
     const std::size_t slash = text.find('/');

@@ -24,6 +24,10 @@ struct RateLimit {
 std::optional<RateLimit> ParseRateLimit(std::string_view text);
 
 inline constexpr const char* kRateStateFileName = "formgate-ratelimit.state";
+
+// The state file of a form with a RateLimit of its own: "formgate-ratelimit-NAME.state", NAME
+// lower-cased, every byte but a letter, a digit, '-' and '_' written as %XX.
+std::string RateStateFileNameOf(std::string_view formName);
 inline constexpr std::uint64_t kRateStateHeaderBytes = 64;
 inline constexpr std::uint64_t kRateStateSlotBytes = 16 + 8 + 4 * kMaxRateCount;
 inline constexpr std::uint64_t kRateStateSlots = 4096;

@@ -7,6 +7,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/request_end.h"
 #include "formgate/flow/captcha_check.h"
+#include "formgate/flow/form_selection.h"
 #include "formgate/flow/honeypot_check.h"
 #include "formgate/flow/json_answer.h"
 #include "formgate/flow/page_head.h"
@@ -15,6 +16,7 @@
 #include "formgate/flow/redirect_check.h"
 #include "formgate/flow/referrer_check.h"
 #include "formgate/flow/refusal.h"
+#include "formgate/flow/request_method.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
 #include "formgate/flow/size_limit.h"
@@ -23,7 +25,9 @@
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/webhook/webhook_step.h"
 #include "platform/ascii.h"
+#include "platform/output_capture.h"
 
 namespace {
 
@@ -52,21 +56,25 @@ Refusal SendFailure(const std::string& message, FailureKind kind) {
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
 
-void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
-    request.InitializeEnvironment();
-
+// A HEAD request (headOnly) runs the same steps but acts on nothing: no rate limit is counted,
+// no CAPTCHA token used up, no receipt number taken and no mail sent or spooled.
+void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOnly) {
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
     job.pageCharset = settings.charset;  // every refusal's page says it
+    EnforcePostOnly(request, job, settings);
     EnforceSizeLimit(request, job, settings);
     request.ReadFormData(stdin, ", ");
     ReadUploadedForm(request, job, settings, stdin);
+    SelectForm(request, job, settings);
+    EnforceFormUploadLimits(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
     CompleteFormValues(iniPath, job, request, settings,
-                       honeypotField.empty() ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
+                       honeypotField.empty() && !headOnly ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
 
     if (!CheckReferrer(request, settings)) {
+        LogRefusedReferrer(request, job);
         Refuse(request, job, {.status = kStatusForbidden, .error = "referrer", .message = kReferrerRefusedMessage});
     }
     // Only a page allowed to post may see the environment and the settings' recipient.
@@ -79,8 +87,10 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
         WriteLog(job, kLogProgress, "Honeypot field %s filled: answered as sent, no mail sent.\n",
                  honeypotField.c_str());
     } else {
-        EnforceRateLimit(request, job, settings);
-        EnforceCaptcha(request, job, settings);
+        if (!headOnly) {
+            EnforceRateLimit(request, job, settings);
+            EnforceCaptcha(request, job, settings);
+        }
         if (!CheckRecipients(request, settings)) {
             Refuse(request, job, {.status = kStatusForbidden, .error = "recipient", .message = kRecipientRefusedMessage});
         }
@@ -90,7 +100,12 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job) {
     }
     if (honeypotField.empty()) {
         EnforceRequiredFields(request, job);
-        SendFormMail(request, settings, job);
+        if (headOnly) {
+            WriteLog(job, kLogProgress, "HEAD request: answered with the headers only, no mail sent.\n");
+        } else {
+            const bool mailed = SendFormMail(request, settings, job) != 0;
+            PostWebhooks(request, settings, job, mailed);
+        }
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);
 }
@@ -101,10 +116,21 @@ int RunRequest() {
     CgiRequest request;
     Settings settings;
     MailJob job;
+    platform::OutputCapture answer;
+    bool cutToHead = false;
     try {
-        RunSteps(request, settings, job);
+        request.InitializeEnvironment();
+        const bool headOnly = IsHeadRequest(request);
+        // The answer of a HEAD request is made whole and then cut to its head.
+        cutToHead = headOnly && answer.Start();
+        RunSteps(request, settings, job, headOnly);
     } catch (const RequestEnd& end) {
         if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage, end.failureKind));
+    }
+    if (cutToHead) {
+        const std::string whole = answer.Stop();
+        const std::string_view head = AnswerHead(whole);
+        std::fwrite(head.data(), 1, head.size(), stdout);
     }
     std::fflush(stdout);
     return kExitStatus;

@@ -9,7 +9,9 @@
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/multipart_form.h"
 #include "formgate/request/multipart_parser.h"
+#include "formgate/request/ini_sections.h"
 #include "formgate/request/settings.h"
+#include "formgate/request/settings_reader.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -25,6 +27,13 @@ namespace {
             .statusOnPage = true});
 }
 
+UploadLimits LimitsOf(const Settings& settings, const MailJob& job) {
+    return {.maxFileBytes = settings.maxUploadBytes,
+            .maxFiles = settings.maxUploads,
+            .allowedExtensions = settings.uploadTypes,
+            .tempDirectory = job.tempDirectory};
+}
+
 }  // namespace
 
 void ReadUploadedForm(CgiRequest& request, const MailJob& job, const Settings& settings, std::FILE* input) {
@@ -35,11 +44,20 @@ void ReadUploadedForm(CgiRequest& request, const MailJob& job, const Settings& s
     if (!boundary) {
         RefuseBody(request, job, {400, "The form data could not be read: its content type names no usable boundary."});
     }
-    const UploadLimits limits{.maxFileBytes = settings.maxUploadBytes,
-                              .maxFiles = settings.maxUploads,
-                              .allowedExtensions = settings.uploadTypes,
-                              .tempDirectory = job.tempDirectory};
-    if (std::optional<IntakeRefusal> refusal = ReadMultipartForm(request, input, contentLength, *boundary, limits)) {
+    // Until FORM is read, the body may hold what any form takes; a refusal names the limits of
+    // the form named so far.
+    const ShownLimits shown = [&] {
+        const FormSection* form = FindFormSection(settings.forms, request.GetFormValue(kFormField));
+        return LimitsOf(form != nullptr ? SettingsOfForm(settings, *form) : settings, job);
+    };
+    if (std::optional<IntakeRefusal> refusal = ReadMultipartForm(request, input, contentLength, *boundary,
+                                                                 LimitsOf(WidestUploadSettings(settings), job), shown)) {
+        RefuseBody(request, job, *refusal);
+    }
+}
+
+void EnforceFormUploadLimits(CgiRequest& request, const MailJob& job, const Settings& settings) {
+    if (std::optional<IntakeRefusal> refusal = JudgeUploads(request, LimitsOf(settings, job))) {
         RefuseBody(request, job, *refusal);
     }
 }

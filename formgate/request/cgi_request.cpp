@@ -179,14 +179,27 @@ void CgiRequest::AddFormValue(std::string_view name, std::string_view value) {
 
 bool CgiRequest::HasMultipartBody() const { return IsFormDataType(GetEnvValue("CONTENT_TYPE")); }
 
+void CgiRequest::SetOwnerFormValue(std::string_view name, std::string_view value) {
+    std::string key = platform::AsciiUpper(name);
+    formVariables_.Set(key, value);
+    if (!IsOwnerFormValue(key)) ownerValueNames_.push_back(std::move(key));
+}
+
+bool CgiRequest::IsOwnerFormValue(std::string_view name) const {
+    const std::string key = platform::AsciiUpper(name);
+    return std::find(ownerValueNames_.begin(), ownerValueNames_.end(), key) != ownerValueNames_.end();
+}
+
 namespace {
 
-// The dumps end up in an HTML page, so names and values are escaped.
-void DumpMap(std::FILE* output, const char* heading, const VariableMap& map) {
+// The dumps end up in an HTML page, so names and values are escaped. `shown` gives the text a
+// value is shown as.
+template <typename Shown>
+void DumpMap(std::FILE* output, const char* heading, const VariableMap& map, Shown&& shown) {
     std::fputs(heading, output);
     std::fputs("---------------------\n", output);
-    map.ForEach([output](std::string_view name, std::string_view value) {
-        const std::string line = "\t[" + EscapeHtml(name) + "] = " + EscapeHtml(value) + "\n";
+    map.ForEach([&](std::string_view name, std::string_view value) {
+        const std::string line = "\t[" + EscapeHtml(name) + "] = " + EscapeHtml(shown(name, value)) + "\n";
         std::fwrite(line.data(), 1, line.size(), output);
     });
 }
@@ -194,11 +207,15 @@ void DumpMap(std::FILE* output, const char* heading, const VariableMap& map) {
 }  // namespace
 
 int CgiRequest::DumpFormData(std::FILE* output) const {
-    DumpMap(output, "Form Data\n", formVariables_);
+    // The dump answers the visitor; what the owner set (an address, say) stays on the server.
+    const std::string owners = "(set by [Form " + formName_ + "])";
+    DumpMap(output, "Form Data\n", formVariables_, [&](std::string_view name, std::string_view value) {
+        return IsOwnerFormValue(name) ? std::string_view(owners) : value;
+    });
     return 1;
 }
 
 int CgiRequest::DumpEnvironment(std::FILE* output) const {
-    DumpMap(output, "Environment Variables\n", environment_);
+    DumpMap(output, "Environment Variables\n", environment_, [](std::string_view, std::string_view value) { return value; });
     return 1;
 }

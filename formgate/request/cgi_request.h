@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formgate/request/uploaded_files.h"
 #include "formgate/request/variable_map.h"
@@ -50,6 +51,14 @@ public:
     // Whether CONTENT_TYPE announces a multipart/form-data body.
     bool HasMultipartBody() const;
 
+    // A value the owner's form section sets, in place of any the page sent. It stays out of the
+    // listings of the fields, and the dump shows only where it came from.
+    void SetOwnerFormValue(std::string_view name, std::string_view value);
+    bool IsOwnerFormValue(std::string_view name) const;
+    // The form section the request was matched to ("" when none).
+    void SetFormName(std::string_view name) { formName_ = name; }
+    const std::string& FormName() const { return formName_; }
+
     // The files a multipart form uploaded; the request removes them when it ends.
     UploadedFiles& Uploads() { return uploads_; }
     const UploadedFiles& Uploads() const { return uploads_; }
@@ -72,6 +81,8 @@ private:
     VariableMap environment_;
     VariableMap formVariables_;
     UploadedFiles uploads_;
+    std::vector<std::string> ownerValueNames_;  // upper case
+    std::string formName_;
     int32_t contentLength_ = 0;
     std::string valueSeparator_;
 };

@@ -24,7 +24,8 @@ void ApplySettings(const std::string& iniPath, const std::string& currentDirecto
     job.smtpUser = settings.smtpUser;
     job.smtpPasswordFile = settings.smtpPasswordFile;
     job.caFile = settings.caFile;
-    if (!settings.heloName.empty()) job.heloName = settings.heloName;
+    job.heloName = settings.heloName;
+    job.mailFrom = settings.mailFrom;
 }
 
 void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings,

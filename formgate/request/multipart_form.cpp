@@ -1,5 +1,6 @@
 #include "formgate/request/multipart_form.h"
 
+#include <sys/stat.h>
 #include <vector>
 
 #include "formgate/base/html_escape.h"
@@ -17,10 +18,27 @@ constexpr int kStatusBadRequest = 400;
 
 std::string Quoted(std::string_view fileName) { return "'" + EscapeHtml(fileName) + "'"; }
 
+// The refusals of the limits, the same whether judged as the bytes arrive or afterwards.
+IntakeRefusal OneTooMany(std::string_view fileName, int maxFiles) {
+    return {kStatusTooLarge, "The file " + Quoted(fileName) + " is one too many: this form accepts at most " +
+                                 std::to_string(maxFiles) + (maxFiles == 1 ? " file." : " files.")};
+}
+
+IntakeRefusal TypeRefused(std::string_view fileName, std::string_view allowedExtensions) {
+    return {kStatusTooLarge, "The file " + Quoted(fileName) + " is not accepted: this form accepts only files of the types " +
+                                 EscapeHtml(allowedExtensions) + "."};
+}
+
+IntakeRefusal TooLarge(std::string_view fileName, long long maxFileBytes) {
+    return {kStatusTooLarge, "The file " + Quoted(fileName) + " is too large: this form accepts files of at most " +
+                                 std::to_string(maxFileBytes) + " bytes."};
+}
+
 // Puts each part where it belongs and stops at the first limit passed.
 class FormPartSink : public MultipartSink {
 public:
-    FormPartSink(CgiRequest& request, const UploadLimits& limits) : request_(request), limits_(limits) {}
+    FormPartSink(CgiRequest& request, const UploadLimits& limits, const ShownLimits& shown)
+        : request_(request), limits_(limits), shown_(shown) {}
 
     bool BeginPart(const MultipartPart& part) override {
         kind_ = part.name.empty() ? Kind::kSkipped : part.fileName ? Kind::kFile : Kind::kText;
@@ -34,19 +52,14 @@ public:
         }
         fileName_ = UploadFileName(*part.fileName);
         if (fileName_.empty()) fileName_ = "upload";
-        if (++fileCount_ > limits_.maxFiles) {
-            return Refuse(kStatusTooLarge, "The file " + Quoted(fileName_) + " is one too many: this form accepts at most " +
-                                               std::to_string(limits_.maxFiles) + (limits_.maxFiles == 1 ? " file." : " files."));
-        }
+        if (++fileCount_ > limits_.maxFiles) return Refuse(OneTooMany(fileName_, Shown().maxFiles));
         if (!HasAllowedExtension(fileName_, limits_.allowedExtensions)) {
-            return Refuse(kStatusTooLarge, "The file " + Quoted(fileName_) +
-                                               " is not accepted: this form accepts only files of the types " +
-                                               EscapeHtml(limits_.allowedExtensions) + ".");
+            return Refuse(TypeRefused(fileName_, Shown().allowedExtensions));
         }
         std::string error;
         std::string path = platform::CreateTempFile(limits_.tempDirectory, "UPL", error);
         if (path.empty()) return Refuse(0, "Could not Create Temporary File!");
-        request_.Uploads().Add({name_, fileName_, path});
+        request_.Uploads().Add({name_, fileName_, path, part.contentType});
         file_ = OpenFile(path, "wb");
         if (!file_) return Refuse(0, "Could not Create Temporary File!");
         fileBytes_ = 0;
@@ -63,11 +76,7 @@ public:
             text_.append(bytes);
         } else if (kind_ == Kind::kFile) {
             fileBytes_ += static_cast<long long>(bytes.size());
-            if (fileBytes_ > limits_.maxFileBytes) {
-                return Refuse(kStatusTooLarge, "The file " + Quoted(fileName_) +
-                                                   " is too large: this form accepts files of at most " +
-                                                   std::to_string(limits_.maxFileBytes) + " bytes.");
-            }
+            if (fileBytes_ > limits_.maxFileBytes) return Refuse(TooLarge(fileName_, Shown().maxFileBytes));
             if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
                 return Refuse(0, "Could not store the file " + Quoted(fileName_) + "!");
             }
@@ -91,13 +100,17 @@ public:
 private:
     enum class Kind { kSkipped, kText, kFile };
 
-    bool Refuse(int status, std::string message) {
-        refusal_ = IntakeRefusal{status, std::move(message)};
+    UploadLimits Shown() const { return shown_ ? shown_() : limits_; }
+
+    bool Refuse(int status, std::string message) { return Refuse(IntakeRefusal{status, std::move(message)}); }
+    bool Refuse(IntakeRefusal refusal) {
+        refusal_ = std::move(refusal);
         return false;
     }
 
     CgiRequest& request_;
     const UploadLimits& limits_;
+    const ShownLimits& shown_;
     Kind kind_ = Kind::kSkipped;
     std::string name_;
     std::string text_;
@@ -110,8 +123,8 @@ private:
 };
 
 std::optional<IntakeRefusal> ReadBody(CgiRequest& request, std::FILE* input, long long contentLength,
-                                      std::string_view boundary, const UploadLimits& limits) {
-    FormPartSink sink(request, limits);
+                                      std::string_view boundary, const UploadLimits& limits, const ShownLimits& shown) {
+    FormPartSink sink(request, limits, shown);
     MultipartParser parser(boundary, sink);
     std::vector<char> chunk(kReadChunk);
     MultipartStatus status = MultipartStatus::kMore;
@@ -133,8 +146,27 @@ std::optional<IntakeRefusal> ReadBody(CgiRequest& request, std::FILE* input, lon
 }  // namespace
 
 std::optional<IntakeRefusal> ReadMultipartForm(CgiRequest& request, std::FILE* input, long long contentLength,
-                                               std::string_view boundary, const UploadLimits& limits) {
-    std::optional<IntakeRefusal> refusal = ReadBody(request, input, contentLength, boundary, limits);
+                                               std::string_view boundary, const UploadLimits& limits,
+                                               const ShownLimits& shown) {
+    std::optional<IntakeRefusal> refusal = ReadBody(request, input, contentLength, boundary, limits, shown);
+    if (refusal) request.Uploads().RemoveAll();
+    return refusal;
+}
+
+std::optional<IntakeRefusal> JudgeUploads(CgiRequest& request, const UploadLimits& limits) {
+    std::optional<IntakeRefusal> refusal;
+    int count = 0;
+    for (const UploadedFile& file : request.Uploads().Files()) {
+        struct stat info {};
+        if (++count > limits.maxFiles) {
+            refusal = OneTooMany(file.fileName, limits.maxFiles);
+        } else if (!HasAllowedExtension(file.fileName, limits.allowedExtensions)) {
+            refusal = TypeRefused(file.fileName, limits.allowedExtensions);
+        } else if (stat(file.path.c_str(), &info) != 0 || info.st_size > limits.maxFileBytes) {
+            refusal = TooLarge(file.fileName, limits.maxFileBytes);
+        }
+        if (refusal) break;
+    }
     if (refusal) request.Uploads().RemoveAll();
     return refusal;
 }

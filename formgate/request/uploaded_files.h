@@ -11,6 +11,7 @@ struct UploadedFile {
     std::string fieldName;  // upper case, as the form map has it
     std::string fileName;   // UploadFileName of the name sent
     std::string path;       // the temporary file
+    std::string declaredType = {};  // the part's Content-Type as sent
 };
 
 class UploadedFiles {

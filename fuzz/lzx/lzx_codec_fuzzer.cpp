@@ -2,10 +2,13 @@
 // frames: records of [input size u16][output size u16][flags u8][input bytes], flag 1 resetting
 // first. Each frame's input lies in a buffer of exactly its size, so any read past it is caught.
 // With the top bit set, the rest is data that must come back unchanged through the encoder.
+#include <sanitizer/asan_interface.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "cabinet/codec.h"
@@ -13,8 +16,50 @@
 
 namespace {
 
-void* Alloc(uint32_t size) { return std::malloc(size); }
-void Free(void* memory) { std::free(memory); }
+// The decoders' memory. A freed block is kept (poisoned, so a use after free is still caught) and
+// handed out again for the same size, zeroed as the product's host hands out memory, so every input
+// starts alike. Mapping, faulting in and unmapping a fresh window of up to 2 MB per input cost as
+// much as decoding a typical input.
+struct BlockPool {
+    std::unordered_map<void*, uint32_t> live;
+    std::unordered_multimap<uint32_t, void*> idle;
+};
+
+// Never destroyed, so the kept blocks stay reachable for the leak check at exit.
+BlockPool& Pool() {
+    static auto* pool = new BlockPool;
+    return *pool;
+}
+
+void* Alloc(uint32_t size) {
+    BlockPool& pool = Pool();
+    void* block;
+    if (const auto idle = pool.idle.find(size); idle != pool.idle.end()) {
+        block = idle->second;
+        pool.idle.erase(idle);
+        ASAN_UNPOISON_MEMORY_REGION(block, size);
+        std::memset(block, 0, size);
+    } else if (!(block = std::calloc(1, size))) {
+        return nullptr;
+    }
+    pool.live.emplace(block, size);
+    return block;
+}
+
+void Free(void* block) {
+    BlockPool& pool = Pool();
+    const auto live = pool.live.find(block);
+    if (live == pool.live.end()) std::abort();  // never handed out, or freed twice
+    ASAN_POISON_MEMORY_REGION(block, live->second);
+    pool.idle.emplace(live->second, block);
+    pool.live.erase(live);
+}
+
+// One output buffer for the whole run; a fresh one per input was zeroed and faulted in every time.
+std::vector<uint8_t>& Output() {
+    static std::vector<uint8_t> output(CAB_MAX_BLOCK_SIZE + 1);
+    return output;
+}
 
 struct Decoder {
     explicit Decoder(uint32_t windowBits) {
@@ -25,13 +70,15 @@ struct Decoder {
             std::abort();
         }
     }
-    ~Decoder() { LzxDestroy(handle); }
+    ~Decoder() {
+        if (LzxDestroy(handle) != CODEC_OK || !Pool().live.empty()) std::abort();
+    }
     CodecHandle handle = nullptr;
 };
 
 void HostileFrames(uint32_t windowBits, std::span<const uint8_t> rest) {
     Decoder decoder(windowBits);
-    std::vector<uint8_t> output(CAB_MAX_BLOCK_SIZE + 1);
+    std::vector<uint8_t>& output = Output();
     while (rest.size() >= 5) {
         const uint32_t inputSize = std::min<uint32_t>(rest[0] | rest[1] << 8, static_cast<uint32_t>(rest.size() - 5));
         uint32_t outputSize = rest[2] | rest[3] << 8;
@@ -52,9 +99,12 @@ void RoundTrip(uint32_t windowBits, uint8_t flags, std::span<const uint8_t> data
     options.blockKinds = {kKinds[(flags >> 1) % 3], kKinds[(flags >> 3) % 3]};
     // Blocks of at least 2000 bytes keep the trees small enough for every frame to fit its limit.
     options.blockBytes = 2000 + (flags >> 5) * 9000;
-    const auto frames = lzxenc::Encoder(options).EncodeFolder(data);
+    // One encoder for the whole run: setting up its hash tables costs more than encoding a small folder.
+    static lzxenc::Encoder encoder(options);
+    encoder.SetOptions(options);
+    const auto frames = encoder.EncodeFolder(data);
     Decoder decoder(windowBits);
-    std::vector<uint8_t> output(CAB_MAX_BLOCK_SIZE);
+    std::vector<uint8_t>& output = Output();
     size_t done = 0;
     for (const auto& frame : frames) {
         uint32_t size = static_cast<uint32_t>(std::min<size_t>(CAB_MAX_BLOCK_SIZE, data.size() - done));

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a spooled message in new/ to the spool's reader, then the header
-// reader of signing at delivery to what it accepts: a file it opens names a sender and at least
-// one recipient, and every header field read ends its line.
+// reader of signing at delivery to what it accepts: a mail it opens names at least one recipient,
+// a webhook its URL, and every header field read ends its line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (damage.empty()) __builtin_trap();  // a file that was written can be read
         return 0;
     }
-    if (envelope.recipients.empty()) __builtin_trap();
+    if (envelope.kind == SpoolKind::kMail ? envelope.recipients.empty() : envelope.url.empty()) __builtin_trap();
     std::vector<std::string> fields;
     if (ReadStoredFields(file.get(), fields)) {
         for (const std::string& field : fields) {

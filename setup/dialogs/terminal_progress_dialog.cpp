@@ -14,6 +14,8 @@ constexpr int kWidth = 60;
 constexpr int kHeight = 9;
 constexpr int kBarWidth = 44;
 constexpr int kPermille = 1000;
+// How long the finished state of a cabinet stays up before the next window replaces it.
+constexpr std::chrono::milliseconds kDoneHold{1000};
 
 }  // namespace
 
@@ -62,6 +64,11 @@ void TerminalProgressDialog::PlayAnimation() {
         newtLabelSetText(animation_, frames[frame].c_str());
         newtRefresh();
     }
+}
+
+void TerminalProgressDialog::ShowDone(const std::string& text) {
+    ExtractProgressDialog::ShowDone(text);
+    std::this_thread::sleep_for(kDoneHold);
 }
 
 void TerminalProgressDialog::Show() {

@@ -23,6 +23,7 @@ public:
 
     void Show() override;
     void Hide() override;
+    void ShowDone(const std::string& text) override;
 
 protected:
     void Redraw() override;

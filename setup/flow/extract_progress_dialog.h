@@ -23,6 +23,9 @@ public:
 
     virtual void Show() = 0;  // centred on the screen
     virtual void Hide() = 0;
+    // The end of one cabinet's extraction, as its status text; a window that a person watches
+    // holds it for a moment.
+    virtual void ShowDone(const std::string& text) { SetProgress(&text, kUnchanged, kUnchanged); }
 
 protected:
     virtual void Redraw() = 0;

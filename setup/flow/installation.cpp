@@ -26,7 +26,6 @@ constexpr const char* kSamplesCabinet = "Samples.cab";
 constexpr const char* kInstallCaption = "Quillpost Lite 1.01 Installation";
 constexpr const char* kIniFileName = "QUILPT.INI";
 constexpr std::size_t kTemplateDirCapacity = 25;
-constexpr unsigned kDonePauseMs = 1000;
 
 class Installation {
 public:
@@ -129,9 +128,7 @@ void Installation::ExtractWithProgress(std::optional<cabposix::TargetTree> tree)
     ExtractResult result;
     bool extracted = ExtractCabinet(cabinetName_, sourceDir_, host_.targetDir, &result, std::move(tree));
     NoteExtraction(extracted, result);
-    const std::string done = "Done...";
-    progress_->SetProgress(&done, ExtractProgressDialog::kUnchanged, ExtractProgressDialog::kUnchanged);
-    PauseMilliseconds(kDonePauseMs);
+    progress_->ShowDone("Done...");
     progress_->Hide();
 }
 

@@ -1,13 +1,11 @@
 #include "setup/sys/setup_platform.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <thread>
 #include <unistd.h>
 
 namespace setup {
@@ -54,10 +52,6 @@ bool ReadEnvironment(const char* name, std::string& value) {
     if (found == nullptr) return false;
     value = found;
     return true;
-}
-
-void PauseMilliseconds(unsigned milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // namespace setup

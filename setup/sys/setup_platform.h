@@ -35,6 +35,4 @@ std::string RunningProgramPath();
 // The variable's value; false when it is not set.
 bool ReadEnvironment(const char* name, std::string& value);
 
-void PauseMilliseconds(unsigned milliseconds);
-
 }  // namespace setup

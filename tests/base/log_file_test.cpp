@@ -64,11 +64,15 @@ TEST(WriteLog, MessageIsCutTo1999Characters) {
     EXPECT_TRUE(log.ends_with("m\n")) << "the cut message still ends its line";
 }
 
-TEST(WriteLog, UnopenableFileSoundsATone) {
+TEST(WriteLog, UnopenableFileIsReportedBesideTheTone) {
     fgtest::TempDir dir;
     testing::internal::CaptureStderr();
     WriteLog(JobLoggingTo(dir / "missing/f.log", 1), 1, "lost\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tone 1800 Hz 500 ms\n");
+    WriteLog(JobLoggingTo(dir / "missing/f.log", 1), 1, "lost again\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "formgate: the log file " + (dir / "missing/f.log") +
+                  " cannot be written: No such file or directory\ntone 1800 Hz 500 ms\ntone 1800 Hz 500 ms\n")
+        << "the path and the reason once, the tone with every entry";
 }
 
 TEST(WriteLog, DeviceNames) {

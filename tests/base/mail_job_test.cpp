@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_name.h"
-#include "platform/text_limit.h"
 
 namespace {
 
@@ -19,8 +17,7 @@ TEST(InitMailJob, GivesEveryDefault) {
     EXPECT_EQ(job.smtpHost, "mailhost");
     EXPECT_EQ(job.smtpPort, 25);
     EXPECT_EQ(job.tempDirectory, ".");
-    EXPECT_EQ(job.heloName, platform::CutText(platform::LocalHostName(), platform::kMaxPath));
-    EXPECT_FALSE(job.heloName.empty());
+    EXPECT_TRUE(job.heloName.empty()) << "the greeting name is chosen when the connection stands";
     EXPECT_EQ(job.sender, "");
     EXPECT_EQ(job.connectTimeLimit, 30);
     EXPECT_EQ(job.mimeFlag, 1);

@@ -217,7 +217,7 @@ class HostileTreesTest(unittest.TestCase):
                 result = subprocess.run(
                     [os.path.join(bin_dir, "setup"), "--unattended", "--exe-dir", "cgi", "--samples-dir", "www",
                      "--smtp", "mail.example.test", "--recipient", "forms@example.test", "--accept-license"],
-                    cwd=self.root, env={"PATH": "/usr/bin:/bin", "SETUP_WRITE_PAUSE_MS": "0",
+                    cwd=self.root, env={"PATH": "/usr/bin:/bin",
                                         "TMP": os.path.join(self.root, "tmp")},
                     capture_output=True, text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL, errors="surrogateescape")
                 self.assertEqual(result.returncode, case.setup_status, result.stdout + result.stderr)

@@ -2,7 +2,9 @@
 // its exit status, the step it names, and that a working path with --send-to delivers a mail.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/mail/real_smtp_server.h"
 #include "tests/mail/refusing_port.h"
@@ -22,6 +24,11 @@ std::vector<std::string> TlsServer(const std::string& stem, std::vector<std::str
                                         "--user", kUser, "--password", kPassword};
     options.insert(options.end(), modes.begin(), modes.end());
     return options;
+}
+
+std::string CurrentUser() {
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? user->pw_name : std::to_string(geteuid());
 }
 
 // A site directory with QUILPT.ini (the settings first: the first of two equal keys counts),
@@ -45,7 +52,8 @@ CheckRun RunCheck(const fgtest::TempDir& site, const std::string& settings, std:
                                "\nCAFile=" + TestCertificate("ca.pem") + "\n");
     fgtest::ProgramRun run;
     run.program = fgtest::BinPath("formgatectl");
-    run.arguments = {"check", "--ini", ini};
+    // The site's files are the test's own, as a site's are its web server user's.
+    run.arguments = {"check", "--ini", ini, "--web-user", CurrentUser()};
     run.arguments.insert(run.arguments.end(), more.begin(), more.end());
     run.environment = {"PATH=/usr/bin:/bin"};
     run.workingDirectory = site.Path();
@@ -171,6 +179,87 @@ TEST(FormgatectlCheck, FilesFormgateCannotWriteFailTheCheck) {
         << run.result.output;
     EXPECT_NE(run.result.output.find("Result: the mail path works.\n"), std::string::npos) << run.result.output;
     EXPECT_NE(run.result.output.find("Result: FAILED at step \"files\""), std::string::npos) << run.result.output;
+}
+
+// The sections beside [Quillpost]: every form with the directives it sets and the value each
+// per-form key takes there (and from where), the keys and sections formgate ignores with a guess,
+// and --form for one form.
+TEST(FormgatectlCheck, ListsTheFormSectionsAndFlagsWhatFormgateIgnores) {
+    RealSmtpServer server;
+    fgtest::TempDir site;
+    const std::string ini = site / "QUILPT.ini";
+    fgtest::WriteFile(ini, "[Quillpost]\nSMTP=127.0.0.1:" + std::to_string(server.Port()) + "\nTEMP=" + site.Path() +
+                               "\nLOGFILE=NUL\nHoneypot=website\n"
+                               "[Recipients]\nsales=sales@y.org, lead@y.org\nSALES=other@y.org\n"
+                               "[Form contact]\nRECIPIENT=sales\nSubjet=Hello\nMailFrom=forms@y.org\nSMTP=elsewhere\n"
+                               "MaxUploads=2\nSORTORDER=name\n"
+                               "[Form order]\nDISABLE_MAIL=\n"
+                               "[Form CONTACT]\nRECIPIENT=x@y.org\n"
+                               "[Recipent]\n[From order]\n[Form]\n");
+    const auto check = [&](std::vector<std::string> more) {
+        fgtest::ProgramRun run;
+        run.program = fgtest::BinPath("formgatectl");
+        run.arguments = {"check", "--ini", ini};
+        run.arguments.insert(run.arguments.end(), more.begin(), more.end());
+        run.environment = {"PATH=/usr/bin:/bin"};
+        run.workingDirectory = site.Path();
+        return fgtest::RunProgram(run);
+    };
+    const std::string contact =
+        "  [Form contact]\n"
+        "    RECIPIENT          = sales\n"
+        "    SORTORDER          = name\n"
+        "    MailFrom           = forms@y.org\n"
+        "    MailFromName       =  (not set: the default)\n"
+        "    Charset            = utf-8 (not set: the default)\n"
+        "    Honeypot           = website (from [Quillpost])\n"
+        "    RateLimit          =  (not set: the default)\n"
+        "    MaxRecipients      = 0 (not set: the default)\n"
+        "    CaptchaVerifyURL   =  (not set: the default)\n"
+        "    CaptchaSecretFile  =  (not set: the default)\n"
+        "    CaptchaField       =  (not set: the default)\n"
+        "    AllowedRedirects   =  (not set: the default)\n"
+        "    MaxUploadBytes     = 10485760 (not set: the default)\n"
+        "    MaxUploads         = 2\n"
+        "    UploadTypes        =  (not set: the default)\n"
+        "    Webhook            =  (not set: the default)\n"
+        "    WebhookFormat      = json (not set: the default)\n"
+        "    WebhookSecretFile  =  (not set: the default)\n"
+        "    UNKNOWN KEY Subjet = Hello: formgate ignores it (did you mean SUBJECT?)\n"
+        "    SMTP = elsewhere: not a setting of a form; formgate ignores it here (it belongs in [Quillpost])\n";
+
+    const fgtest::ProgramResult all = check({});
+    EXPECT_EQ(all.exitStatus, 0) << all.output;
+    for (const std::string& text : {
+             std::string("  RecipientsOnlyAliases = off (not set: the default)\n"),
+             std::string("Recipient aliases of [Recipients] (RECIPIENT may name one instead of its addresses):\n"
+                         "  sales              = sales@y.org, lead@y.org\n"
+                         "  SALES is given again; formgate uses the first one.\n"),
+             "Form sections (FORM=NAME picks [Form NAME]; its values beat the page's and [Quillpost]'s):\n" + contact +
+                 "  [Form order]\n    DISABLE_MAIL       = \n    MailFrom           =  (not set: the default)\n",
+             std::string("Sections formgate ignores:\n"
+                         "  [Form CONTACT] is given again; formgate uses the first one.\n"
+                         "  UNKNOWN SECTION [Recipent]: formgate ignores it (did you mean [Recipients]?)\n"
+                         "  UNKNOWN SECTION [From order]: formgate ignores it (did you mean [Form order]?)\n"
+                         "  UNKNOWN SECTION [Form]: formgate ignores it (a form's section names it: [Form NAME])\n"
+                         "Files, as user "),
+         }) {
+        EXPECT_NE(all.output.find(text), std::string::npos) << "no '" << text << "' in\n" << all.output;
+    }
+
+    const fgtest::ProgramResult one = check({"--form", "Contact"});
+    EXPECT_EQ(one.exitStatus, 0) << one.output;
+    EXPECT_NE(one.output.find("Form section (FORM=contact picks it):\n" + contact + "Files, as user "), std::string::npos)
+        << one.output;
+    EXPECT_EQ(one.output.find("[Form order]"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("Recipient aliases"), std::string::npos) << one.output;
+
+    const fgtest::ProgramResult missing = check({"--form", "kontakt"});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_TRUE(missing.output.ends_with(
+        "Result: FAILED at step \"form\": there is no section [Form kontakt]; its forms are contact, order.\n"))
+        << missing.output;
+    EXPECT_EQ(server.MessageCount(), 0);
 }
 
 }  // namespace

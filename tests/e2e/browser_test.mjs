@@ -262,7 +262,7 @@ test('a multipart POST uploads two files that arrive as attachments with their e
   assert.equal(header(mail, 'Subject'), 'Browser upload');
   assert.deepEqual(mail.body_lines, ['name:  Ann', 'cv:  cv (Ann).pdf', 'photo:  parcel.png']);
   assert.deepEqual(mail.parts.slice(1).map((p) => [p.filename, p.sha256, p.content_type]),
-    [['cv (Ann).pdf', sha256(cv), 'application/octet-stream'], ['parcel.png', sha256(photo), 'application/octet-stream']]);
+    [['cv (Ann).pdf', sha256(cv), 'application/pdf'], ['parcel.png', sha256(photo), 'image/png']]);
   assert.deepEqual(fs.readdirSync(info.spool).filter((f) => f.endsWith('.TMP')), [], 'no uploaded file is left');
 });
 

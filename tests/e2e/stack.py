@@ -31,6 +31,17 @@ DKIM_DOMAIN = "example.test"
 DKIM_SELECTOR = "e2e"
 HONEYPOT = "website"
 UPLOAD_TYPES = "pdf,jpg,png,txt"
+# The sample contact form names only FORM=contact; its directives are the owner's, and its
+# recipient an alias, so the page shows no address.
+CONTACT_FORM = f"""[Recipients]
+contact={RECIPIENT}
+[Form contact]
+RECIPIENT=contact
+SUBJECT=Message from the contact form
+REQUIRED=name,email,comments
+SORTORDER=name,email,phone,topic,comments
+TEMPLATE_WEB=Mailer/thanks.htm
+"""
 STARTUP_SECONDS = 15
 CGI_URL = "/cgi-bin/formgate"
 # Debian puts servers in sbin, which a user's PATH often leaves out.
@@ -114,9 +125,7 @@ class Stack:
         command = [str(self.bin_dir / "setup"), "--unattended", "--accept-license",
                    "--exe-dir", str(self.root / "install"), "--samples-dir", str(self.root / "www"),
                    "--smtp", f"127.0.0.1:{self.mail_port}", "--recipient", RECIPIENT]
-        # A scripted installation needs no time to watch the progress bar.
-        env = {**os.environ, "SETUP_WRITE_PAUSE_MS": "0"}
-        done = subprocess.run(command, capture_output=True, text=True, timeout=120, env=env)
+        done = subprocess.run(command, capture_output=True, text=True, timeout=120)
         if done.returncode != 0:
             raise StackError(f"setup failed ({done.returncode}):\n{done.stdout}{done.stderr}")
         if not (self.exe_dir / "formgate").exists() or not self.ini_path.exists():
@@ -129,7 +138,8 @@ class Stack:
 
     def _configure(self) -> None:
         # The settings a site owner adds to what setup wrote: the log, the spool, who may use the
-        # form, the honeypot field of the sample contact form, and the key that signs its mail.
+        # form, the honeypot field of the sample contact form, the key that signs its mail, and
+        # the contact form's own section.
         self.dkim_dir.mkdir(exist_ok=True)
         key, self.dkim_record = make_key(self.dkim_dir, "rsa")
         extra = {
@@ -147,7 +157,7 @@ class Stack:
         text = self.ini_path.read_text()
         if not text.endswith("\n"):
             text += "\n"
-        self.ini_path.write_text(text + "".join(f"{k}={v}\n" for k, v in extra.items()))
+        self.ini_path.write_text(text + "".join(f"{k}={v}\n" for k, v in extra.items()) + CONTACT_FORM)
 
     def _write_web_config(self) -> Path:
         config = self.root / "lighttpd.conf"

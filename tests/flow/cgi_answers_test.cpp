@@ -42,6 +42,10 @@ public:
 
     // A GET of the query; the result must end with exit status 1 like every run.
     std::string Get(const std::string& query, std::vector<std::string> environment = {}) {
+        return Run(query, std::move(environment)).output;
+    }
+
+    fgtest::ProgramResult Run(const std::string& query, std::vector<std::string> environment = {}) {
         fgtest::ProgramRun run;
         run.program = dir_ / "formgate";
         run.workingDirectory = dir_.Path();
@@ -51,7 +55,7 @@ public:
         run.environment = environment;
         const fgtest::ProgramResult result = fgtest::RunProgram(run);
         EXPECT_EQ(result.exitStatus, 1) << query << "\n" << result.errors;
-        return result.output;
+        return result;
     }
 
 private:
@@ -156,6 +160,46 @@ TEST(FailurePage, ReferrerRefused) {
               std::string::npos);
     EXPECT_EQ(site.Get("sortorder=name&name=Ann&disable_mail=1", {"HTTP_REFERER=http://OTHER.example/f.htm"}),
               kResultHead + Row("name", "Ann") + "</TABLE><HR></BODY>\n</HTML>");
+}
+
+// The log names the referrer that was refused as it was sent (control characters shown), so the
+// owner sees what Referers lacks; the default port of the scheme is no port.
+TEST(FailurePage, ARefusedReferrerIsLoggedAsSent) {
+    Site site;
+    site.Ini("Referers=good.example\n");
+    EXPECT_NE(site.Get("name=Ann&disable_mail=1", {"HTTP_REFERER=http://evil.example:8080/f\x01.htm\r\n[x] forged"})
+                  .find("Insufficent Permissions"),
+              std::string::npos);
+    EXPECT_NE(site.Get("name=Ann&disable_mail=1").find("Insufficent Permissions"), std::string::npos);
+    const std::string log = site.Log();
+    EXPECT_NE(log.find("] Referrer refused: http://evil.example:8080/f\\x01.htm\\x0D\\x0A[x] forged (host "
+                       "evil.example:8080) is not in Referers; add the host, with :port when the pages use one, if "
+                       "its pages may post.\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("] Referrer refused: the request sent none, and with Referers set one is required.\n"),
+              std::string::npos)
+        << log;
+    for (const char* referrer : {"http://good.example:80/f.htm", "https://GOOD.example:443/f.htm"}) {
+        EXPECT_TRUE(site.Get("name=Ann&disable_mail=1", {std::string("HTTP_REFERER=") + referrer})
+                        .starts_with(kResultHead))
+            << referrer;
+    }
+}
+
+// A log that cannot be written says so in the web server's error log: path and reason, beside
+// the tone; the answer is unchanged.
+TEST(LogFile, OneThatCannotBeWrittenIsReportedOnStandardError) {
+    Site site;
+    std::filesystem::create_directory(site.Path("logs"));
+    site.Ini("LOGFILE=" + site.Path("logs") + "\nLOG_LEVEL=5\n");
+    const fgtest::ProgramResult result = site.Run("required=phone&name=Ann&disable_mail=1");
+    EXPECT_EQ(result.output, FailurePage("<P>Form entry not complete, the following required fields are incomplete:"
+                                         "<P>\nphone<BR>\n"));
+    EXPECT_NE(result.errors.find("formgate: the log file " + site.Path("logs") + " cannot be written: Is a directory\n"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("tone 1800 Hz 500 ms\n"), std::string::npos) << result.errors;
 }
 
 TEST(FailurePage, RequiredFieldsMissing) {

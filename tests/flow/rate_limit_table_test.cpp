@@ -40,6 +40,11 @@ TEST(ParseRateLimit, Table) {
     }
 }
 
+TEST(RateStateFileNameOf, OnlySafeBytesReachTheFileName) {
+    EXPECT_EQ(RateStateFileNameOf("Contact_Form-2"), "formgate-ratelimit-contact_form-2.state");
+    EXPECT_EQ(RateStateFileNameOf("../x y"), "formgate-ratelimit-%2E%2E%2Fx%20y.state");
+}
+
 TEST(ClientGroupOf, IPv6ByItsSlash64) {
     EXPECT_EQ(ClientGroupOf("2001:db8:1:2::1"), ClientGroupOf("2001:db8:1:2:ffff:ffff:ffff:ffff"));
     EXPECT_NE(ClientGroupOf("2001:db8:1:2::1"), ClientGroupOf("2001:db8:1:3::1"));

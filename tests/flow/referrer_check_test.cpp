@@ -32,6 +32,12 @@ TEST(CheckReferrer, Table) {
         {"blanks and commas only, no referrer", " , ,", nullptr, 0},
         {"blank-separated setting", "a.example b.example", "ftp://b.example/x", 1},
         {"scheme is not considered", "good.example", "gopher://good.example/", 1},
+        {"http's default port", "good.example", "http://good.example:80/form.htm", 1},
+        {"https's default port", "good.example", "HTTPS://good.example:443", 1},
+        {"https's port on http", "good.example", "http://good.example:443/", 0},
+        {"http's port on https", "good.example", "https://good.example:80/", 0},
+        {"the setting names the default port", "good.example:443", "https://good.example/", 1},
+        {"a default port of no scheme", "good.example", "gopher://good.example:80/", 0},
     };
     for (const Case& c : cases) {
         std::vector<std::string> environment;

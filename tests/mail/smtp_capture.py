@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A real SMTP server for the mail tests: accepts every message and stores each one as a JSON
-file (envelope sender, recipients, content, whether it came inside TLS and who had logged in) in
+file (envelope sender, recipients, content, whether it came inside TLS, who had logged in and the
+name given with HELO or EHLO) in
 the directory given, and its bytes as received (.eml). With --cert and --key it offers STARTTLS (and requires it with
 --require-starttls) or, with --implicit-tls, speaks TLS from the first byte; with --user and
 --password it requires a login, checked by an authenticator of the tests' own, and notes every
@@ -67,6 +68,7 @@ class Store:
             "content": envelope.original_content.decode("latin-1"),
             "tls": in_tls(session, self.implicit),
             "login": session.auth_data.decode("latin-1") if isinstance(session.auth_data, bytes) else None,
+            "helo": session.host_name,
         }
         with open(os.path.join(self.directory, "message%d.eml" % self.count), "wb") as raw:
             raw.write(envelope.original_content)

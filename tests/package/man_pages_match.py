@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The manual pages say what exists: every option that a program's --help names is in its page,
-and every setting and form directive of README's tables is in formgate(8).
+every setting and form directive of README's tables is in formgate(8), and README's settings
+table names exactly the keys of kKnownSettings (formgate/request/settings.h).
 Usage: man_pages_match.py BIN_DIR MAN_DIR README
 """
 import re
@@ -51,11 +52,25 @@ def check_readme(readme_path: Path, page: Path) -> None:
             failures.append(heading)
 
 
+def check_known_settings(readme_path: Path) -> None:
+    header = (readme_path.parent / "formgate/request/settings.h").read_text()
+    table = header.split("kKnownSettings[] = {", 1)[1].split("\n};", 1)[0]
+    known = set(re.findall(r'^\s*(?:\w+\()?\{"(\w+)"', table, re.M))
+    listed = set(readme_table_names(readme_path.read_text(), "Settings: `QUILPT.ini`"))
+    differ = sorted(known ^ listed)
+    print(("FAIL  " if differ or not known else "ok    ")
+          + f"README's settings table names the {len(known)} keys of kKnownSettings"
+          + (f"; only in one of them: {', '.join(differ)}" if differ else ""))
+    if differ or not known:
+        failures.append("kKnownSettings")
+
+
 def main() -> int:
     bin_dir, man_dir, readme = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     for program, page in (("cabtool", "cabtool.1"), ("setup", "setup.8"), ("formgatectl", "formgatectl.8")):
         check_options(bin_dir / program, man_dir / page)
     check_readme(readme, man_dir / "formgate.8")
+    check_known_settings(readme)
     return 1 if failures else 0
 
 

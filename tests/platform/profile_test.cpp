@@ -10,6 +10,8 @@
 
 namespace {
 
+using platform::ProfileSection;
+
 constexpr const char* kSample =
     "; comment line\n"
     "top=outside\n"
@@ -66,6 +68,23 @@ TEST(ReadProfileString, MissingFileAndCrLfLinesAndLongValues) {
     EXPECT_EQ(platform::ReadProfileString(dir / "crlf.ini", "s", "k", ""), "v");
     EXPECT_EQ(platform::ReadProfileString(dir / "crlf.ini", "S", "L", ""), std::string(259, 'x'));
     EXPECT_EQ(platform::ReadProfileString(dir / "crlf.ini", "S", "M", std::string(300, 'd')), std::string(259, 'd'));
+}
+
+TEST(ReadProfileSections, EverySectionInFileOrder) {
+    fgtest::TempDir dir;
+    const std::string ini = dir / "QUILPT.ini";
+    fgtest::WriteFile(ini, kSample);
+    const std::vector<ProfileSection> sections = platform::ReadProfileSections(ini);
+    ASSERT_EQ(sections.size(), 3u) << "the key before any section belongs to none";
+    EXPECT_EQ(sections[0].name, "Other");
+    EXPECT_EQ(sections[1].name, "quillpost") << "blanks inside the brackets dropped";
+    ASSERT_EQ(sections[1].entries.size(), 11u);
+    EXPECT_EQ(sections[1].entries[0].key, "Key");
+    EXPECT_EQ(sections[1].entries[0].value, "spaced value");
+    EXPECT_EQ(sections[1].entries[10].value, "second occurrence") << "every entry, the repeated key too";
+    EXPECT_EQ(sections[2].entries.size(), 1u);
+    EXPECT_EQ(platform::ReadProfileSection(ini, "QUILLPOST").size(), 11u);
+    EXPECT_TRUE(platform::ReadProfileSections(dir / "absent.ini").empty());
 }
 
 TEST(ReadProfileInt, Table) {

@@ -1,6 +1,7 @@
 """What a finished installation must look like: the directories, every payload file byte for byte
 with the time stamp its cabinet gave it, and QUILPT.INI (by default the three lines of a first
-installation)."""
+installation). The main cabinet's files are compared with its stage in the build tree, where the
+programs are stripped and README.TXT is made from README.md's settings table."""
 import filecmp
 import os
 
@@ -11,10 +12,9 @@ TEMPLATE_DIRS = ["Harlon", "Harlon/Templates", "Harlon/Templates/Mailer", "Harlo
 
 def payload_sources(bin_dir: str, source_dir: str) -> tuple[dict[str, str], dict[str, str]]:
     """Installed name -> source file, for the main cabinet and the samples cabinet."""
-    payload = os.path.join(source_dir, "setup", "payload")
-    main = {name: os.path.join(payload, "main", name) for name in MAIN_FILES}
-    main["formgate"] = os.path.join(bin_dir, "formgate")
-    samples = {name: os.path.join(payload, "samples", name) for name in SAMPLE_FILES}
+    stage = os.path.join(os.path.dirname(os.path.abspath(bin_dir)), "setup", "payload", "stage", "main")
+    main = {name: os.path.join(stage, name) for name in MAIN_FILES + ["formgate"]}
+    samples = {name: os.path.join(source_dir, "setup", "payload", "samples", name) for name in SAMPLE_FILES}
     return main, samples
 
 

@@ -37,7 +37,7 @@ def field(text: str) -> str:
 class InteractiveRun:
     """One run of setup in a fresh tree whose current directory holds WEB and DOCS."""
 
-    def __init__(self, test: unittest.TestCase, write_pause_ms: int = 0):
+    def __init__(self, test: unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix="setup-ui-")
         test.addCleanup(shutil.rmtree, self.root, True)
         for name in (WEB, DOCS):
@@ -46,7 +46,7 @@ class InteractiveRun:
         self.samples_dir = os.path.join(self.root, DOCS, "Samples")
         self.status_file = os.path.join(self.root, "status")
         setup = os.path.join(BIN_DIR, "setup")
-        env = {"SETUP_WRITE_PAUSE_MS": str(write_pause_ms), "TMP": os.path.join(self.root, "tmp")}
+        env = {"TMP": os.path.join(self.root, "tmp")}
         self.screen = TmuxSession(f"'{setup}'; echo $? > '{self.status_file}'", self.root, env, self.root)
         test.addCleanup(self.screen.close)
 
@@ -121,15 +121,16 @@ class InteractiveSetupTest(unittest.TestCase):
         self.check_installed(run)
 
     def test_main_path_installs_with_progress_and_shows_readme(self):
-        run = InteractiveRun(self, write_pause_ms=5)
+        run = InteractiveRun(self)
         run.start()
         run.choose_both()
         run.press_continue()
-        shown = run.screen.wait_for(f"Extracting 'formgate' to '{run.exe_dir}/'...")
-        self.assertIn("Extract", shown)
+        # The extraction itself waits for nothing; the window holds each cabinet's end a moment.
         # The total is both cabinets' bytes and the position runs on into the samples: the bar is
         # full only after the second extraction.
-        self.assertNotIn("100%", run.screen.wait_for("Done..."))
+        shown = run.screen.wait_for("Done...")
+        self.assertIn("Extract", shown)
+        self.assertNotIn("100%", shown)
         run.screen.wait_for("100%")
         self.complete(run)
         self.assertTrue(os.path.isdir(os.path.join(run.root, "tmp")), "TMP was not created")

@@ -1,10 +1,11 @@
 // The installer's small rules: where the cabinets are looked for, how a chosen folder becomes the
 // directory to create and back, when the progress bar is full, which letter a label's accelerator is, and
-// which values QUILPT.INI cannot hold.
+// which values QUILPT.INI cannot hold, and where the directory dialog sends the program.
 #include <gtest/gtest.h>
 
 #include "setup/dialogs/terminal_progress_dialog.h"
 #include "setup/flow/ini_file.h"
+#include "setup/flow/install_texts.h"
 #include "setup/flow/setup_paths.h"
 #include "setup/ui/keys.h"
 
@@ -65,6 +66,15 @@ TEST(Accelerators, TheLetterAfterTheMarkInLowerCase) {
         EXPECT_EQ(setup::ui::AcceleratorOf(label), letter) << label;
         EXPECT_EQ(setup::ui::WithoutAccelerators(label), shown) << label;
     }
+}
+
+// The program's directory holds QUILPT.INI, the log and the templates: never a directory the web
+// server serves or runs every file of, as the security notes say.
+TEST(InstallDirsInstructions, AdviseADirectoryOutsideTheWebSpace) {
+    const std::string text = setup::InstallDirsInstructions();
+    EXPECT_NE(text.find("outside the web server's document root and outside its \"cgi-bin\" directory"),
+              std::string::npos);
+    EXPECT_EQ(text.find("you may want to select your server's"), std::string::npos);
 }
 
 TEST(HasControlCharacter, RefusesWhatCouldBreakALine) {

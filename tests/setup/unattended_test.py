@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -32,7 +33,7 @@ class UnattendedSetupTest(unittest.TestCase):
         if settings:
             command += ["--unattended", "--exe-dir", exe_dir, "--samples-dir", samples_dir, "--smtp", SMTP,
                         "--recipient", RECIPIENT, "--accept-license"]
-        environment = {"PATH": "/usr/bin:/bin", "SETUP_WRITE_PAUSE_MS": "0"}
+        environment = {"PATH": "/usr/bin:/bin"}
         environment.update(env if env is not None else {"TMP": os.path.join(self.root, "tmp")})
         return subprocess.run(command + list(args), cwd=self.root, env=environment, capture_output=True,
                               text=True, timeout=120, stdin=subprocess.DEVNULL)
@@ -50,6 +51,34 @@ class UnattendedSetupTest(unittest.TestCase):
                                 text=True, timeout=30, env={"PATH": "/usr/bin:/bin", "REQUEST_METHOD": "GET",
                                                              "QUERY_STRING": "name=Jo&DEBUG_VARIABLES=1"})
         self.assertIn(f"[RECIPIENT] = {RECIPIENT}", answer.stdout)
+
+    def test_readme_lists_every_setting_and_formgate_is_stripped(self):
+        result = self.run_setup()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as readme:
+            section = readme.read().split("## Settings: `QUILPT.ini`\n", 1)[1].split("\n## ", 1)[0]
+        rows = [line.split("|") for line in section.splitlines() if line.startswith("| `")]
+        with open(os.path.join(self.exe_dir, "README.TXT"), encoding="ascii") as installed:
+            text = installed.read()
+        self.assertGreater(len(rows), 30)
+        for row in rows:
+            key = row[1].strip().strip("`")
+            self.assertRegex(text, rf"\n  {key} +\S", f"README.TXT lacks {key}")
+        # The whole Apache block: the one line alone gets 403.
+        for line in ('ScriptAlias "/cgi-bin/formgate" "/path/to/QPLite/formgate"', '<Directory "/path/to/QPLite">',
+                     "Require all granted", "</Directory>"):
+            self.assertIn(line, text)
+        sections = subprocess.run(["readelf", "-S", os.path.join(self.exe_dir, "formgate")], capture_output=True,
+                                  text=True, check=True).stdout
+        self.assertNotIn(".debug_", sections, "the installed formgate carries debug information")
+
+    def test_takes_no_longer_than_its_writes(self):
+        # A scripted installation with nothing to wait for: no pause between writes, no hold at the end.
+        started = time.monotonic()
+        result = self.run_setup()
+        elapsed = time.monotonic() - started
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertLess(elapsed, 5, f"setup --unattended took {elapsed:.1f} s")
 
     def test_directories_it_makes_are_writable_by_the_owner_only(self):
         # 0755 even under umask 0: nobody else may plant links where setup installs.

@@ -17,9 +17,13 @@ public:
             Put(value >> 16, count - 16);
             count = 16;
         }
-        for (uint32_t bit = count; bit-- > 0;) {
-            word_ = static_cast<uint16_t>(word_ << 1 | ((value >> bit) & 1));
-            if (++used_ == 16) EmitWord();
+        // Fewer than 16 bits wait in pending_, so 16 more still fit.
+        pending_ = pending_ << count | (value & ((1u << count) - 1));
+        used_ += count;
+        if (used_ >= 16) {
+            used_ -= 16;
+            EmitWord(static_cast<uint16_t>(pending_ >> used_));
+            pending_ &= (1u << used_) - 1;
         }
     }
     // Pads the last word with zero bits.
@@ -31,15 +35,13 @@ public:
     void AlignForRawBytes() { Put(0, 16 - used_); }
 
 private:
-    void EmitWord() {
-        out_.push_back(static_cast<uint8_t>(word_));
-        out_.push_back(static_cast<uint8_t>(word_ >> 8));
-        word_ = 0;
-        used_ = 0;
+    void EmitWord(uint16_t word) {
+        out_.push_back(static_cast<uint8_t>(word));
+        out_.push_back(static_cast<uint8_t>(word >> 8));
     }
 
     std::vector<uint8_t>& out_;
-    uint16_t word_ = 0;
+    uint32_t pending_ = 0;  // the low used_ bits are the next word's first bits
     uint32_t used_ = 0;
 };
 

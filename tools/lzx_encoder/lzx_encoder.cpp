@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "cabinet/lzx/lzx_e8.h"
 #include "cabinet/lzx/lzx_slots.h"
@@ -40,18 +41,19 @@ void PutLittleEndian32(std::vector<uint8_t>& out, uint32_t value) {
 
 }  // namespace
 
-Encoder::Encoder(Options options)
-    : options_(Validated(options)),
-      windowSize_(1u << options_.windowBits),
-      mainSymbols_(lzx::kLiteralCount + 8 * lzx::SlotCountFor(windowSize_)),
-      finder_(windowSize_, options_.chainDepth) {
+Encoder::Encoder(Options options) { SetOptions(std::move(options)); }
+
+void Encoder::SetOptions(Options options) {
+    options_ = Validated(options);
+    windowSize_ = 1u << options_.windowBits;
+    mainSymbols_ = lzx::kLiteralCount + 8 * lzx::SlotCountFor(windowSize_);
     StartFolder();
 }
 
 uint16_t Encoder::TypeWord() const { return static_cast<uint16_t>(3 | options_.windowBits << 8); }
 
 void Encoder::StartFolder() {
-    finder_.Reset();
+    finder_.Reset(windowSize_, options_.chainDepth);
     data_.clear();
     repeats_[0] = repeats_[1] = repeats_[2] = 1;
     mainLengths_.assign(lzx::kMaxMainSymbols, 0);

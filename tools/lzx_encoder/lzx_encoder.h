@@ -34,6 +34,9 @@ struct Options {
 class Encoder {
 public:
     explicit Encoder(Options options);
+    // Other options from the next folder on, which starts now. The tables stay allocated, so one
+    // encoder serves many small folders cheaply.
+    void SetOptions(Options options);
     // Starts a new folder: a fresh stream, as the decoder's reset expects.
     void StartFolder();
     // The compressed bytes of the folder's next frame (1 to 32768 bytes; all but a folder's last
@@ -68,8 +71,8 @@ private:
     void WriteTokens(BitWriter& writer, uint32_t end);
 
     Options options_;
-    uint32_t windowSize_;
-    uint32_t mainSymbols_;
+    uint32_t windowSize_ = 0;
+    uint32_t mainSymbols_ = 0;
     MatchFinder finder_;
     std::vector<uint8_t> data_;  // the folder so far, as the decoder's window holds it
     bool wholeFolder_ = false;    // data_ holds the folder to its end

@@ -17,20 +17,24 @@ uint32_t CommonLength(const std::vector<uint8_t>& data, uint32_t a, uint32_t b, 
 
 }  // namespace
 
-MatchFinder::MatchFinder(uint32_t windowSize, uint32_t chainDepth)
+void MatchFinder::Reset(uint32_t windowSize, uint32_t chainDepth) {
+    windowSize_ = windowSize;
     // The largest offset the last position slot of this window can express.
-    : windowSize_(windowSize), maxOffset_(windowSize - 3), chainDepth_(chainDepth), head_(1u << kHashBits, -1),
-      previous_(windowSize, -1) {}
-
-void MatchFinder::Reset() {
-    head_.assign(head_.size(), -1);
-    previous_.assign(previous_.size(), -1);
+    maxOffset_ = windowSize - 3;
+    chainDepth_ = chainDepth;
+    // Every entered position leaves a chain link, so without links the heads are still clear.
+    if (!head_.empty() && previous_.empty()) return;
+    head_.assign(1u << kHashBits, -1);
+    previous_.clear();
 }
 
 void MatchFinder::Insert(const std::vector<uint8_t>& data, uint32_t pos) {
     if (pos + 3 > data.size()) return;
     const uint32_t hash = HashAt(data, pos, kHashBits);
-    previous_[pos & (windowSize_ - 1)] = head_[hash];
+    const uint32_t slot = pos & (windowSize_ - 1);
+    // Grown 4096 entries at a time; windows are larger powers of two.
+    if (slot >= previous_.size()) previous_.resize((slot | 0xFFF) + 1, -1);
+    previous_[slot] = head_[hash];
     head_[hash] = static_cast<int32_t>(pos);
 }
 

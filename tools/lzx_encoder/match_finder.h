@@ -15,8 +15,8 @@ struct Match {
 
 class MatchFinder {
 public:
-    MatchFinder(uint32_t windowSize, uint32_t chainDepth);
-    void Reset();
+    // Empties the chains for a new folder in a window of this size; must come before any use.
+    void Reset(uint32_t windowSize, uint32_t chainDepth);
     // The best match at `pos` no longer than `maxLength`; `data` holds the folder up to its end.
     Match Find(const std::vector<uint8_t>& data, uint32_t pos, uint32_t maxLength, const uint32_t (&repeats)[3]) const;
     // Enters position pos into the chains (every position is entered once, in order).
@@ -24,11 +24,13 @@ public:
 
 private:
     static constexpr uint32_t kHashBits = 16;
-    uint32_t windowSize_;
-    uint32_t maxOffset_;
-    uint32_t chainDepth_;
+    uint32_t windowSize_ = 0;
+    uint32_t maxOffset_ = 0;
+    uint32_t chainDepth_ = 0;
     std::vector<int32_t> head_;
-    std::vector<int32_t> previous_;  // by position modulo the window size; -1 for none
+    // By position modulo the window size; -1 for none. It grows with the folder, so a small folder
+    // in a large window fills only the entries it uses.
+    std::vector<int32_t> previous_;
 };
 
 }  // namespace lzxenc

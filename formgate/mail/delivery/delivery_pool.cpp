@@ -35,7 +35,8 @@ struct DeliveryPool::Work {
     std::string id;
 };
 
-DeliveryPool::DeliveryPool(std::shared_ptr<const LaneSetup> setup) : setup_(std::move(setup)) {
+DeliveryPool::DeliveryPool(std::shared_ptr<const LaneSetup> setup, EntryAttempt attempt)
+    : attempt_(std::move(attempt)), setup_(std::move(setup)) {
     wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -165,7 +166,9 @@ void DeliveryPool::RunLane(Lane& lane) {
             }
         }
         Spool spool(setup->settings.spoolDir);
-        Outcome outcome{work.id, TakeSpoolTurn(job, setup->settings, spool, work.id, *route, *setup->signer)};
+        Outcome outcome{work.id, TakeSpoolTurn(job, setup->settings, spool, work.id, [&] {
+                            return attempt_(job, setup->settings, spool, work.id, *route, *setup->signer);
+                        })};
         if (outcome.turn == SpoolTurn::kKept || outcome.turn == SpoolTurn::kNotDue) {
             outcome.nextAttempt = SpoolAttemptTime(spool.State(work.id));
         }

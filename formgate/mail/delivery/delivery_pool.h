@@ -1,9 +1,9 @@
 // The lanes of queue serve: at most QueueConnections threads, each with a route of its own (an
 // SMTP connection kept open from message to message, or the Sendmail program), so a slow server
-// holds one lane, never the queue. Offer queues the id of a waiting message once (an id queued or
+// holds one lane, never the queue. Offer queues the id of a waiting entry once (an id queued or
 // in a lane's hands is not queued again); a lane takes it and has its turn at it (TakeSpoolTurn:
-// under its lock, so runners beside the service never send it twice at once), then reports the
-// outcome through the descriptor. A lane with an open connection takes work first; a lane
+// under its lock, so runners beside the service never send it twice at once), giving it to the
+// one function that delivers an entry by its kind, then reports the outcome through the descriptor. A lane with an open connection takes work first; a lane
 // without one opens one only for work that the open, idle connections leave. The lanes take the
 // setup anew for each message, so re-read settings apply to the next one.
 #pragma once
@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,7 +25,9 @@
 #include "formgate/mail/delivery/spool_delivery.h"
 #include "formgate/request/settings.h"
 
+class DeliveryRoute;
 class DeliverySigner;
+class Spool;
 
 // What every lane delivers with; replaced as a whole when the service reads its settings again.
 struct LaneSetup {
@@ -35,9 +38,13 @@ struct LaneSetup {
     int generation = 0;                       // routes made for an older one are closed
 };
 
+// The one attempt of an entry (DeliverSpoolEntry, whose layer lies above this one).
+using EntryAttempt = std::function<SpoolOutcome(MailJob& job, const Settings& settings, const Spool& spool,
+                                                const std::string& id, DeliveryRoute& route, DeliverySigner& signer)>;
+
 class DeliveryPool {
 public:
-    explicit DeliveryPool(std::shared_ptr<const LaneSetup> setup);
+    DeliveryPool(std::shared_ptr<const LaneSetup> setup, EntryAttempt attempt);
     ~DeliveryPool();
     DeliveryPool(const DeliveryPool&) = delete;
     DeliveryPool& operator=(const DeliveryPool&) = delete;
@@ -70,6 +77,7 @@ private:
     void RunLane(Lane& lane);
     void AddLanes();  // up to the setup's QueueConnections
 
+    EntryAttempt attempt_;
     std::shared_ptr<const LaneSetup> setup_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

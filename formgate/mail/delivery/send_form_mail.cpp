@@ -76,9 +76,12 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
         if (!body) AbandonSend("Could Not Open Message File (1)!", {bodyPath});
         std::fwrite(listing.data(), 1, listing.size(), body.get());
     }
+    const std::string named = request.GetFormValue("RECIPIENT");
+    const std::string resolved = ResolveAliases(named, settings.aliases);
+    if (resolved != named) WriteLog(job, kLogProgress, "RECIPIENT %s names %s.\n", named.c_str(), resolved.c_str());
     std::string header = ComposeMessageHeader(request, settings, std::time(nullptr));
     std::vector<AttachmentEntry> uploads;
-    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName});
+    for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName, file.declaredType});
     return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), uploads, timing);
 }
 

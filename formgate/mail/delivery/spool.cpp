@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* kMagicLine = "formgate-spool 1\n";
+constexpr const char* kWebhookKindLine = "kind webhook";
 constexpr const char* kParts[] = {"tmp", "new", "failed", "state"};
 
 // "seconds.nanosecondsPpid": unique on this host, sorts by age, and tells when it was spooled.
@@ -30,10 +31,15 @@ constexpr std::size_t kMaxEnvelopeLine = 8192;
 // Writes the envelope; `lengthAt` gets the offset of the length's digits.
 bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope, long long length, long& lengthAt) {
     std::fputs(kMagicLine, file);
-    std::fprintf(file, "from %s\n", envelope.sender.c_str());
-    for (const std::string& recipient : envelope.recipients) std::fprintf(file, "to %s\n", recipient.c_str());
-    if (envelope.signAtDelivery) std::fputs("sign-at-delivery\n", file);
-    if (envelope.notice) std::fputs("notice\n", file);
+    if (envelope.kind == SpoolKind::kWebhook) {
+        std::fprintf(file, "%s\nurl %s\n", kWebhookKindLine, envelope.url.c_str());
+        if (!envelope.secretFile.empty()) std::fprintf(file, "secret-file %s\n", envelope.secretFile.c_str());
+    } else {
+        std::fprintf(file, "from %s\n", envelope.sender.c_str());
+        for (const std::string& recipient : envelope.recipients) std::fprintf(file, "to %s\n", recipient.c_str());
+        if (envelope.signAtDelivery) std::fputs("sign-at-delivery\n", file);
+        if (envelope.notice) std::fputs("notice\n", file);
+    }
     std::fputs("length ", file);
     lengthAt = std::ftell(file);
     std::fprintf(file, "%0*lld\n", kLengthDigits, length);
@@ -57,6 +63,10 @@ bool ReadLine(std::FILE* file, std::string& line) {
     return false;
 }
 
+// An entry of a kind this program does not know (one a newer formgate spooled): not damaged, only
+// not for this program to send.
+constexpr const char* kUnknownKind = "unknown kind";
+
 // "" when the envelope is whole and the content as long as it says; else what is wrong.
 std::string ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
     std::string line;
@@ -66,7 +76,10 @@ std::string ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
     for (;;) {
         if (!ReadLine(file, line)) return "its envelope is cut off or holds an overlong line";
         if (line.empty()) break;
-        if (line.starts_with("from ")) {
+        if (line.starts_with("kind ")) {
+            if (line != kWebhookKindLine) return kUnknownKind;
+            envelope.kind = SpoolKind::kWebhook;
+        } else if (line.starts_with("from ")) {
             envelope.sender = line.substr(5);
             hasSender = true;
         } else if (line.starts_with("to ")) {
@@ -75,12 +88,21 @@ std::string ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
             envelope.signAtDelivery = true;
         } else if (line == "notice") {
             envelope.notice = true;
+        } else if (line.starts_with("url ")) {
+            envelope.url = line.substr(4);
+        } else if (line.starts_with("secret-file ")) {
+            envelope.secretFile = line.substr(12);
         } else if (line.starts_with("length ")) {
             length = std::atoll(line.c_str() + 7);
         }
     }
-    if (!hasSender) return "its envelope has no sender line";
-    if (envelope.recipients.empty()) return "its envelope names no recipient";
+    if (envelope.kind == SpoolKind::kWebhook) {
+        if (envelope.url.empty()) return "its envelope names no URL";
+    } else if (!hasSender) {
+        return "its envelope has no sender line";
+    } else if (envelope.recipients.empty()) {
+        return "its envelope names no recipient";
+    }
     struct stat status {};
     long start = std::ftell(file);
     if (length >= 0 && fstat(fileno(file), &status) == 0 && status.st_size - start != length) {
@@ -150,7 +172,7 @@ UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope&
     if (!file) return file;
     std::string wrong = ReadEnvelope(file.get(), envelope);
     if (wrong.empty()) return file;
-    if (damage != nullptr) *damage = wrong;
+    if (damage != nullptr && wrong != kUnknownKind) *damage = wrong;
     return nullptr;
 }
 

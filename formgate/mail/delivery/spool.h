@@ -1,11 +1,14 @@
-// The durable spool (SpoolDir): tmp/ holds messages being written, new/ complete messages waiting
+// The durable spool (SpoolDir): tmp/ holds entries being written, new/ complete entries waiting
 // for delivery, failed/ those given up (each beside ID.reason), state/ the attempts and last error
-// of a waiting message (the state file's time is the last attempt). A message file is the
-// envelope ("formgate-spool 1", "from S", "to R" lines, "sign-at-delivery" when the content is
-// still to be signed, "notice" for a notice about a failed mail, "length N" of the content, an
-// empty line) followed by the content in wire form. new/ only ever holds complete files; a message
-// is handled only under its lock. A file whose envelope is cut, missing its sender or recipients,
-// or whose content is shorter or longer than its length is damaged, never sent.
+// of a waiting entry (the state file's time is the last attempt). An entry is a mail or a webhook
+// post. Its file is the envelope ("formgate-spool 1"; for a mail "from S" and "to R" lines, and
+// "sign-at-delivery" when its content is still to be signed, "notice" for the spool's own notice
+// about a failed mail; for a webhook "kind webhook", "url U" and "secret-file P" lines; then
+// "length N" of the content and an empty line) followed by the content: a mail in wire form, a
+// webhook's body as it is posted. A mail's envelope has no kind line. new/ only ever holds complete
+// files; an entry is handled only under its lock. A file whose envelope is cut, lacks what its kind
+// needs (a mail's sender and recipients, a webhook's URL) or whose content is shorter or longer
+// than its length is damaged, never sent.
 #pragma once
 
 #include <cstdio>
@@ -20,11 +23,16 @@ namespace platform {
 class FileInUse;
 }
 
+enum class SpoolKind { kMail, kWebhook };
+
 struct SpoolEnvelope {
-    std::string sender;
-    std::vector<std::string> recipients;
-    bool signAtDelivery = false;  // the content carries no DKIM signature yet: the deliverer signs
-    bool notice = false;          // a notice of the spool's own: its failure is told to nobody
+    SpoolKind kind = SpoolKind::kMail;
+    std::string sender;                   // of a mail
+    std::vector<std::string> recipients;  // of a mail
+    bool signAtDelivery = false;          // of a mail whose content has no DKIM signature yet
+    bool notice = false;                  // a notice of the spool's own: its failure is told to nobody
+    std::string url;                      // of a webhook
+    std::string secretFile;               // of a webhook: signs each attempt; empty: not signed
 };
 
 struct SpoolState {

@@ -26,12 +26,19 @@ std::string Joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// Moves the entry to failed/ and says so: "WHAT, moved to failed/: REASON", or with no WHAT
+// "REASON, moved to failed/." (an expiry's reason says it all).
 void FailSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
                  const SpoolEnvelope& envelope, const std::string& reason, const char* what) {
     spool.MoveToFailed(id, reason);
-    WriteLog(job, kLogFailure, "Spooled mail %s to %s %s, moved to failed/: %s\n", id.c_str(),
-             Joined(envelope.recipients).c_str(), what, reason.c_str());
-    SpoolFailureNotice(job, settings, spool, id, envelope, reason);
+    bool mail = envelope.kind == SpoolKind::kMail;
+    std::string entry = std::string(mail ? "mail " : "webhook ") + id + (mail ? " to " + Joined(envelope.recipients) : "");
+    if (what == nullptr) {
+        WriteLog(job, kLogFailure, "Spooled %s %s, moved to failed/.\n", entry.c_str(), reason.c_str());
+    } else {
+        WriteLog(job, kLogFailure, "Spooled %s %s, moved to failed/: %s\n", entry.c_str(), what, reason.c_str());
+    }
+    if (mail) SpoolFailureNotice(job, settings, spool, id, envelope, reason);
 }
 
 // Signs the content when the message asks for it; false (with the reason in the result) when it
@@ -71,8 +78,8 @@ std::unique_ptr<DeliveryRoute> SingleRunRoute(const Settings& settings, const Ma
     return std::make_unique<SmtpRoute>(timing);
 }
 
-SpoolTurn TakeSpoolTurn(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                        DeliveryRoute& route, DeliverySigner& signer) {
+SpoolTurn TakeSpoolTurn(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
+                        const std::function<SpoolOutcome()>& attempt) {
     platform::FileInUse lock;
     if (!spool.Lock(id, lock)) return spool.IsWaiting(id) ? SpoolTurn::kBusy : SpoolTurn::kGone;
     SpoolState state = spool.State(id);
@@ -83,7 +90,7 @@ SpoolTurn TakeSpoolTurn(MailJob& job, const Settings& settings, const Spool& spo
     }
     if (!SpoolAttemptDue(state, now)) return SpoolTurn::kNotDue;
     static constexpr SpoolTurn kTurns[] = {SpoolTurn::kDelivered, SpoolTurn::kKept, SpoolTurn::kFailed};
-    return kTurns[static_cast<int>(AttemptSpooled(job, settings, spool, id, route, signer))];
+    return kTurns[static_cast<int>(attempt())];
 }
 
 void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
@@ -92,7 +99,7 @@ void ExpireSpooled(const MailJob& job, const Settings& settings, const Spool& sp
                          (lastError.empty() ? "none" : lastError);
     SpoolEnvelope envelope;
     spool.Open(id, envelope);
-    FailSpooled(job, settings, spool, id, envelope, reason, "expired");
+    FailSpooled(job, settings, spool, id, envelope, reason, nullptr);
 }
 
 SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,

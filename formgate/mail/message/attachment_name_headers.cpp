@@ -47,13 +47,12 @@ std::string ExtendedValue(std::string_view name) {
 
 }  // namespace
 
-std::string AttachmentNameHeaders(std::string_view name) {
+std::string AttachmentNameHeaders(std::string_view name, std::string_view mediaType) {
+    const std::string type = "Content-Type: " + std::string(mediaType);
     if (IsPlainName(name)) {
         const std::string quoted = "\"" + std::string(name) + "\"";
-        return "Content-Type: application/octet-stream; name=" + quoted + "\r\nContent-Disposition: attachment; filename=" +
-               quoted + "\r\n";
+        return type + "; name=" + quoted + "\r\nContent-Disposition: attachment; filename=" + quoted + "\r\n";
     }
     const std::string extended = ExtendedValue(name);
-    return "Content-Type: application/octet-stream; name*=" + extended +
-           "\r\nContent-Disposition: attachment; filename*=" + extended + "\r\n";
+    return type + "; name*=" + extended + "\r\nContent-Disposition: attachment; filename*=" + extended + "\r\n";
 }

@@ -8,5 +8,6 @@
 #include <string>
 #include <string_view>
 
-// Both lines, each ending in CR LF.
-std::string AttachmentNameHeaders(std::string_view name);
+// Both lines, each ending in CR LF; the Content-Type line names `mediaType` (a lower-case
+// type/subtype, AttachmentMediaType).
+std::string AttachmentNameHeaders(std::string_view name, std::string_view mediaType);

@@ -7,6 +7,7 @@
 #include "formgate/base/html_escape.h"
 #include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/ini_sections.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -27,29 +28,40 @@ bool IsListedOutDirective(std::string_view name) {
     return false;
 }
 
+// What a form's section set, and its FORM, is the owner's and no data of the visitor's.
+bool IsOwnersField(const CgiRequest& request, std::string_view name) {
+    return request.IsOwnerFormValue(name) || (!request.FormName().empty() && platform::EqualsIgnoreCase(name, kFormField));
+}
+
 }  // namespace
 
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
-    auto writeLine = [&](std::string_view name, std::string_view value) {
+    ForEachListedField(request, [&](std::string_view name, std::string_view value) {
         const bool html = escaping == FieldEscaping::kHtml;
         const std::string shownName = html ? EscapeHtml(name) : std::string(name);
         const std::string shownValue = html ? EscapeHtml(value) : std::string(value);
         std::fprintf(output, lineFormat, shownName.c_str(), shownValue.c_str());
-    };
+    });
+    return 1;
+}
+
+void ForEachListedField(const CgiRequest& request,
+                        const std::function<void(std::string_view name, std::string_view value)>& visit) {
     if (request.HasFormValue("SORTORDER")) {
         const std::string order = request.GetFormValue("SORTORDER");
         // A name listed again is not listed again: repeating one large field would otherwise
         // make a mail (and temporary files) thousands of times the size of the request.
         std::unordered_set<std::string> listed;
         for (std::string_view name : SplitItems(order, kListSeparators)) {
-            if (listed.insert(platform::AsciiUpper(name)).second) writeLine(name, request.GetFormValue(name));
+            if (listed.insert(platform::AsciiUpper(name)).second && !IsOwnersField(request, name)) {
+                visit(name, request.GetFormValue(name));
+            }
         }
-        return 1;
+        return;
     }
     request.ForEachFormValue([&](std::string_view name, std::string_view value) {
-        if (!IsListedOutDirective(name)) {
-            writeLine(name, value);
+        if (!IsListedOutDirective(name) && !IsOwnersField(request, name)) {
+            visit(name, value);
         }
     });
-    return 1;
 }

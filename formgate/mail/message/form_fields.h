@@ -1,10 +1,14 @@
 // The listing of the form's data fields, the body of the mail and the table of the built-in
 // result page: one formatted line per field, in SORTORDER's order (a name listed twice, in any
 // letter case, only at its first place) or else in map order without
-// the layout directives. It only reads the request; lists of any length are handled whole.
+// the layout directives. The fields a form's section set, and its FORM, are never listed. It only
+// reads the request; lists of any length are handled whole. The webhooks take the same fields in
+// the same order.
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 class CgiRequest;
 
@@ -17,4 +21,8 @@ enum class FieldEscaping { kNone, kHtml };
 // for listings inside an HTML page; the mail body stays unescaped. Always 1.
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat,
                    FieldEscaping escaping = FieldEscaping::kNone);
+
+// Hands each listed field's name and value to `visit`, in the listing's order.
+void ForEachListedField(const CgiRequest& request,
+                        const std::function<void(std::string_view name, std::string_view value)>& visit);
 

@@ -37,30 +37,43 @@ std::string ComposeRecipientLine(std::string_view recipients) {
     return CutLine(line);
 }
 
-std::string ComposeMailHeader(const CgiRequest& request, std::string_view senderName,
-                              std::string_view recipientName, std::string_view subjectName) {
+std::string ResolveAliases(std::string_view recipients, const std::vector<RecipientAlias>& aliases) {
+    std::string resolved;
+    bool anyAlias = false;
+    for (std::string_view item : SplitItems(recipients, kAddressSeparators)) {
+        const RecipientAlias* alias = FindAlias(aliases, item);
+        anyAlias = anyAlias || alias != nullptr;
+        for (std::string_view address : SplitItems(alias != nullptr ? std::string_view(alias->addresses) : item,
+                                                   kAddressSeparators)) {
+            resolved += (resolved.empty() ? "" : ", ") + std::string(address);
+        }
+    }
+    return anyAlias ? resolved : std::string(recipients);
+}
+
+std::string ComposeMailHeader(std::string_view sender, std::string_view recipients, std::string_view subject) {
     std::string from = "From: ";
-    const std::string sender = request.GetFormValue(senderName);
     const auto senderItems = SplitItems(sender, kSenderSeparators);
     if (!senderItems.empty()) {
         from += senderItems.front();
     }
 
-    std::string subject = "Subject: " + request.GetFormValue(subjectName);
-    for (char& c : subject) {
+    std::string subjectLine = "Subject: " + std::string(subject);
+    for (char& c : subjectLine) {
         if (c == '\r' || c == '\n') {
             c = ' ';
         }
     }
 
-    return CutLine(from) + "\n" + ComposeRecipientLine(request.GetFormValue(recipientName)) + "\n" + CutLine(subject) +
-           "\n";
+    return CutLine(from) + "\n" + ComposeRecipientLine(recipients) + "\n" + CutLine(subjectLine) + "\n";
 }
 
 std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now) {
     std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " +
-                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::LocalHostName())) + "\n";
-    std::string lines = ComposeMailHeader(request, "EMAIL", "RECIPIENT", "SUBJECT");
+                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::FullyQualifiedHostName())) + "\n";
+    std::string lines = ComposeMailHeader(request.GetFormValue("EMAIL"),
+                                          ResolveAliases(request.GetFormValue("RECIPIENT"), settings.aliases),
+                                          request.GetFormValue("SUBJECT"));
     if (settings.mailFrom.empty()) return header + lines;
     std::string visitorName = settings.mailFromName.empty() ? std::string() : request.GetFormValue(settings.mailFromName);
     return header + ComposeSiteSenderLines(settings.mailFrom, visitorName, request.GetFormValue("EMAIL")) +

@@ -9,6 +9,7 @@
 #include "formgate/base/mail_job.h"
 #include "formgate/base/text.h"
 #include "formgate/base/unique_file.h"
+#include "formgate/mail/message/attachment_media_type.h"
 #include "formgate/mail/message/attachment_name_headers.h"
 #include "formgate/mail/message/base64.h"
 #include "formgate/mail/message/body_form.h"
@@ -135,7 +136,7 @@ public:
             return;
         }
         SendText(connection_, boundaryLine_);
-        SendText(connection_, AttachmentNameHeaders(entry.name));
+        SendText(connection_, AttachmentNameHeaders(entry.name, AttachmentMediaType(entry.declaredType, entry.name)));
         SendText(connection_, "Content-Transfer-Encoding: base64\r\n\r\n");
         SendBase64(file.get(), connection_);
         if (logged_) WriteLog(job_, kLogProgress, "Attachment Sent.\n");

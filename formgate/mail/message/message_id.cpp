@@ -38,11 +38,20 @@ void FillRandom(unsigned char* bytes, std::size_t count) {
 
 }  // namespace
 
-std::string MessageIdDomain(std::string_view mailFrom, std::string_view hostName) {
-    std::size_t at = mailFrom.rfind('@');
-    if (at != std::string_view::npos && IsPlainDomain(mailFrom.substr(at + 1))) return std::string(mailFrom.substr(at + 1));
-    if (IsPlainDomain(hostName)) return std::string(hostName);
-    return "localhost";
+bool IsFullDomain(std::string_view domain) {
+    return IsPlainDomain(domain) && domain.find('.') != std::string_view::npos;
+}
+
+std::string FullDomainOf(std::string_view address) {
+    const std::size_t at = address.rfind('@');
+    if (at == std::string_view::npos || !IsFullDomain(address.substr(at + 1))) return {};
+    return std::string(address.substr(at + 1));
+}
+
+std::string MessageIdDomain(std::string_view mailFrom, std::string_view fullHostName) {
+    std::string domain = FullDomainOf(mailFrom);
+    if (domain.empty() && IsFullDomain(fullHostName)) domain = fullHostName;
+    return domain.empty() ? "localhost" : domain;
 }
 
 std::string MakeMessageId(std::string_view domain) {

@@ -93,21 +93,24 @@ std::vector<std::string> EnvelopeRecipients(std::string_view value) {
 }
 
 RecipientAllowList::RecipientAllowList(std::string_view defaultRecipient, std::string_view allowedRecipients) {
-    const std::string fallback(defaultRecipient.empty() ? "webmaster" : defaultRecipient);
-    for (std::string_view item : SplitItems(fallback, kAddressSeparators)) {
-        if (!Unbracketed(item).empty()) entries_.emplace_back(Unbracketed(item));
-    }
-    // What the owner named as the fallback is allowed as the envelope will name it, too.
-    std::string name;
-    std::string value;
-    if (ParseHeaderLine(ComposeRecipientLine(fallback), name, value)) {
-        for (std::string& address : EnvelopeRecipients(value)) entries_.push_back(std::move(address));
-    }
+    AllowOwnersRecipients(defaultRecipient.empty() ? "webmaster" : defaultRecipient);
     std::vector<std::string_view> configured = SplitItems(allowedRecipients, kListSeparators);
     // A value that fills the whole profile buffer may have been cut inside its last entry, and a
     // cut "@domain" would name another domain.
     if (allowedRecipients.size() >= platform::kMaxPath && !configured.empty()) configured.pop_back();
     entries_.insert(entries_.end(), configured.begin(), configured.end());
+}
+
+void RecipientAllowList::AllowOwnersRecipients(std::string_view value) {
+    for (std::string_view item : SplitItems(value, kAddressSeparators)) {
+        if (!Unbracketed(item).empty()) entries_.emplace_back(Unbracketed(item));
+    }
+    // What the owner named is allowed as the envelope will name it, too.
+    std::string name;
+    std::string envelopeValue;
+    if (ParseHeaderLine(ComposeRecipientLine(value), name, envelopeValue)) {
+        for (std::string& address : EnvelopeRecipients(envelopeValue)) entries_.push_back(std::move(address));
+    }
 }
 
 bool RecipientAllowList::Allows(std::string_view item) const {

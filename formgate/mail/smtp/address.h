@@ -53,6 +53,9 @@ class RecipientAllowList {
 public:
     RecipientAllowList(std::string_view defaultRecipient, std::string_view allowedRecipients);
     bool Allows(std::string_view address) const;
+    // Allows also the recipients of a value the owner wrote (an alias's addresses): its items and
+    // the addresses the envelope makes of it.
+    void AllowOwnersRecipients(std::string_view value);
 
 private:
     std::vector<std::string> entries_;

@@ -28,9 +28,10 @@ namespace {
 }
 
 // EHLO and the server's extensions; false (with the reply's last line) when it refuses EHLO.
-bool SayEhlo(const MailJob& job, SmtpConnection& connection, SmtpCapabilities& capabilities, std::string& refusal) {
-    WriteLog(job, kLogProgress, "Sending: EHLO %s\n", job.heloName.c_str());
-    SendCommand(connection, "EHLO %s\r\n", job.heloName.c_str());
+bool SayEhlo(const MailJob& job, SmtpConnection& connection, const std::string& greeting,
+             SmtpCapabilities& capabilities, std::string& refusal) {
+    WriteLog(job, kLogProgress, "Sending: EHLO %s\n", greeting.c_str());
+    SendCommand(connection, "EHLO %s\r\n", greeting.c_str());
     std::vector<std::string> lines;
     if (!ReadReply(job, connection, lines)) {
         refusal = std::string(Trim(lines.back(), "\r\n"));
@@ -102,23 +103,23 @@ void StartTls(const MailJob& job, ServerConnection& connection, const std::strin
 }
 
 void OpenSubmission(const MailJob& job, ServerConnection& connection, const std::string& host,
-                    const platform::IpAddress& server, const Password& password) {
+                    const platform::IpAddress& server, const Password& password, const std::string& greeting) {
     bool extensionsNeeded = job.security == SmtpSecurity::kStartTls || !job.smtpUser.empty();
     SmtpCapabilities capabilities;
     std::string refusal;
-    if (!SayEhlo(job, connection.Current(), capabilities, refusal)) {
+    if (!SayEhlo(job, connection.Current(), greeting, capabilities, refusal)) {
         if (extensionsNeeded) {
             Refused(job, "Mail server (%s) refused EHLO, which STARTTLS and the login need.\n", host, refusal);
         }
-        WriteLog(job, kLogProgress, "Sending: HELO %s\n", job.heloName.c_str());
-        SendCommand(connection.Current(), "HELO %s\r\n", job.heloName.c_str());
+        WriteLog(job, kLogProgress, "Sending: HELO %s\n", greeting.c_str());
+        SendCommand(connection.Current(), "HELO %s\r\n", greeting.c_str());
         ReadReply(job, connection.Current());
         return;
     }
     if (job.security == SmtpSecurity::kStartTls) {
         StartTlsCommand(job, connection, host, capabilities);
         capabilities = {};
-        if (!SayEhlo(job, connection.Current(), capabilities, refusal)) {
+        if (!SayEhlo(job, connection.Current(), greeting, capabilities, refusal)) {
             Refused(job, "Mail server (%s) refused EHLO inside TLS.\n", host, refusal);
         }
     }

@@ -23,6 +23,7 @@ void RefuseUnknownSecurity(const MailJob& job);
 // Starts TLS on the connected socket (implicit TLS, or after STARTTLS).
 void StartTls(const MailJob& job, ServerConnection& connection, const std::string& host);
 
-// EHLO, STARTTLS and the login, as the job asks for them. `server` is the connected address.
+// EHLO, STARTTLS and the login, as the job asks for them. `server` is the connected address,
+// `greeting` the name given with EHLO (or HELO).
 void OpenSubmission(const MailJob& job, ServerConnection& connection, const std::string& host,
-                    const platform::IpAddress& server, const Password& password);
+                    const platform::IpAddress& server, const Password& password, const std::string& greeting);

@@ -9,6 +9,7 @@
 #include "formgate/mail/smtp/address.h"
 #include "formgate/mail/smtp/envelope.h"
 #include "formgate/mail/smtp/esmtp_opening.h"
+#include "formgate/mail/smtp/greeting_name.h"
 #include "formgate/mail/message/header_file.h"
 #include "formgate/mail/message/message_data.h"
 #include "formgate/mail/smtp/server_connect.h"
@@ -18,6 +19,7 @@
 #include "formgate/mail/smtp/smtp_login.h"
 #include "formgate/mail/smtp/smtp_reply.h"
 #include "formgate/mail/message/worker_exit.h"
+#include "platform/host_name.h"
 
 static_assert(kMaxRecipientLine + sizeof "RCPT TO: <>\r\n" - 1 <= kMaxCommand, "a recipient goes out whole");
 
@@ -80,12 +82,13 @@ int ConnectToServer(const MailJob& job, ServerConnection& connection, std::chron
         LogServerReply(job, reply);
         EndWorker(kWorkerFailed);
     }
+    const std::string greeting = GreetingNameFor(job, platform::FullyQualifiedHostName(), connection.Plain().Socket());
     if (WantsEsmtp(job)) {
-        OpenSubmission(job, connection, host, server, password);
+        OpenSubmission(job, connection, host, server, password, greeting);
         return 1;
     }
-    WriteLog(job, kLogProgress, "Sending: HELO %s\n", job.heloName.c_str());
-    SendCommand(connection.Current(), "HELO %s\r\n", job.heloName.c_str());
+    WriteLog(job, kLogProgress, "Sending: HELO %s\n", greeting.c_str());
+    SendCommand(connection.Current(), "HELO %s\r\n", greeting.c_str());
     ReadReply(job, connection.Current());  // a server that dislikes the name may still take the mail
     return 1;
 }

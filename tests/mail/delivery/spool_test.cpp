@@ -321,21 +321,38 @@ TEST(Sendmail, AStandInThatFailsLeavesTheMailSpooledOrGivesTheFailurePage) {
     }
 }
 
-// Debian's nullmailer with a configuration and queue of the test's own (its test prefix; copies
-// of its programs, so that none runs with its installed privileges on the system's queue).
+// Debian's nullmailer with a configuration and queue of the test's own (its test prefix), its
+// programs unpacked from its package into the test's directory (apt-get download, dpkg-deb -x):
+// the machine's mail system is never used or needed. Unpacked() is false when the package
+// cannot be had (no package lists, no network to the archive); the test then says so and skips.
 class Nullmailer {
 public:
     explicit Nullmailer(int smtpPort) {
         for (const char* part : {"bin", "sbin", "conf", "protocols", "queue/queue", "queue/tmp", "queue/failed"}) {
             fs::create_directories(dir_ / part);
         }
-        fs::copy_file("/usr/bin/nullmailer-inject", dir_ / "bin/nullmailer-inject");
-        fs::copy_file("/usr/sbin/nullmailer-queue", dir_ / "sbin/nullmailer-queue");
-        fs::copy_file("/usr/sbin/nullmailer-send", dir_ / "sbin/nullmailer-send");
-        fs::copy_file("/usr/lib/nullmailer/smtp", dir_ / "protocols/smtp");
+        fgtest::ProgramRun fetch;
+        fetch.program = "/bin/sh";
+        fetch.arguments = {"-c", "apt-get download -q nullmailer && dpkg-deb -x nullmailer_*.deb unpacked"};
+        fetch.environment = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin"};
+        fetch.workingDirectory = dir_.Path();
+        const fgtest::ProgramResult fetched = fgtest::RunProgram(fetch);
+        fetchOutput_ = fetched.output + fetched.errors;
+        const std::pair<const char*, const char*> programs[] = {
+            {"usr/sbin/sendmail", "sbin/sendmail"}, {"usr/bin/nullmailer-inject", "bin/nullmailer-inject"},
+            {"usr/sbin/nullmailer-queue", "sbin/nullmailer-queue"}, {"usr/sbin/nullmailer-send", "sbin/nullmailer-send"},
+            {"usr/lib/nullmailer/smtp", "protocols/smtp"}};
+        unpacked_ = fetched.exitStatus == 0;
+        for (const auto& [from, to] : programs) {
+            std::error_code error;
+            unpacked_ = unpacked_ && fs::copy_file(dir_ / (std::string("unpacked/") + from), dir_ / to, error);
+        }
         mkfifo((dir_ / "queue/trigger").c_str(), 0600);
         fgtest::WriteFile(dir_ / "conf/remotes", "127.0.0.1 smtp --port=" + std::to_string(smtpPort) + "\n");
     }
+    bool Unpacked() const { return unpacked_; }
+    const std::string& FetchOutput() const { return fetchOutput_; }
+    std::string Sendmail() const { return dir_ / "sbin/sendmail"; }
     std::string Environment() const { return "NULLMAILER_TEST_PREFIX=" + dir_.Path(); }
 
     // Runs nullmailer-send until the server has `count` messages or ten seconds have passed.
@@ -360,13 +377,20 @@ public:
 
 private:
     fgtest::TempDir dir_;
+    bool unpacked_ = false;
+    std::string fetchOutput_;
 };
 
 TEST(Sendmail, NullmailerTakesTheMailAndRelaysItToTheServer) {
     RealSmtpServer server;
     Nullmailer nullmailer(server.Port());
+    if (!nullmailer.Unpacked()) {
+        GTEST_SKIP() << "nullmailer's package could not be downloaded and unpacked (apt-get download nullmailer), so "
+                        "its hand-off is not tried; the stand-in Sendmail tests still run:\n"
+                     << nullmailer.FetchOutput();
+    }
     RefusingPort unused;
-    FormSite site(Smtp(unused.Port()), "Sendmail=/usr/sbin/sendmail\n");
+    FormSite site(Smtp(unused.Port()), "Sendmail=" + nullmailer.Sendmail() + "\n");
     fgtest::ProgramResult result =
         site.Post({{"EMAIL", "ann@x.org"}, {"RECIPIENT", "bob@y.org"}, {"SUBJECT", "Order"}, {"MARK", "relayed"}},
                   {nullmailer.Environment()});

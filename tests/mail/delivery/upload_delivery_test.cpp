@@ -27,9 +27,11 @@ std::string TextPart(const std::string& name, const std::string& value) {
            "\r\n";
 }
 
-std::string FilePart(const std::string& name, const std::string& fileName, const std::string& bytes) {
+// A file part as browsers send a file they know no type of; `type` empty: no Content-Type line.
+std::string FilePart(const std::string& name, const std::string& fileName, const std::string& bytes,
+                     const std::string& type = "application/octet-stream") {
     return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
-           fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n";
+           fileName + "\"\r\n" + (type.empty() ? "" : "Content-Type: " + type + "\r\n") + "\r\n" + bytes + "\r\n";
 }
 
 std::string End() { return std::string("--") + kBoundary + "--\r\n"; }
@@ -56,6 +58,7 @@ fgtest::ProgramResult PostUpload(const FormSite& site, const std::string& body,
 struct Attachment {
     std::string name;
     std::string bytes;
+    std::string type = "application/octet-stream";  // as the mail names it
 };
 
 struct BodyCase {
@@ -79,16 +82,16 @@ TEST(UploadDelivery, MultipartBodiesGiveTheirFieldsAndTheExactFileBytes) {
     const std::string big = Binary(5 * 1024 * 1024);
     const BodyCase cases[] = {
         {"unquoted boundary, a text and a file", Head() + TextPart("name", "Ann") + FilePart("cv", "cv.pdf", "%PDF-1.4") + End(),
-         {"NAME:  Ann", "CV:  cv.pdf"}, {{"cv.pdf", "%PDF-1.4"}}},
-        {"quoted boundary", Head() + FilePart("cv", "cv.pdf", "q") + End(), {"CV:  cv.pdf"}, {{"cv.pdf", "q"}},
+         {"NAME:  Ann", "CV:  cv.pdf"}, {{"cv.pdf", "%PDF-1.4", "application/pdf"}}},
+        {"quoted boundary", Head() + FilePart("cv", "cv.pdf", "q") + End(), {"CV:  cv.pdf"}, {{"cv.pdf", "q", "application/pdf"}},
          std::string("multipart/form-data; boundary=\"") + kBoundary + "\""},
         {"CR LF and bare LF line ends inside the file", Head() + FilePart("f", "ends.txt", lineEnds) + End(), {},
-         {{"ends.txt", lineEnds}}},
+         {{"ends.txt", lineEnds, "text/plain"}}},
         {"the boundary inside the file but not at a line start", Head() + FilePart("f", "b.bin", lookAlike) + End(), {},
          {{"b.bin", lookAlike}}},
         {"empty parts and a 0-byte file",
          Head() + TextPart("empty", "") + FilePart("zero", "zero.txt", "") + TextPart("after", "x") + End(),
-         {"ZERO:  zero.txt", "AFTER:  x"}, {{"zero.txt", ""}}},
+         {"ZERO:  zero.txt", "AFTER:  x"}, {{"zero.txt", "", "text/plain"}}},
         {"folded headers and a part without a name",
          Head() + "--" + kBoundary + "\r\nContent-Disposition: form-data;\r\n name=\"folded\"\r\n\r\nyes\r\n" + "--" +
              kBoundary + "\r\nContent-Type: text/plain\r\n\r\nnameless\r\n" + End(),
@@ -96,15 +99,15 @@ TEST(UploadDelivery, MultipartBodiesGiveTheirFieldsAndTheExactFileBytes) {
         {"duplicate names join as URL-encoded fields do",
          Head() + TextPart("colour", "red") + TextPart("colour", "blue") + FilePart("doc", "a.txt", "A") +
              FilePart("doc", "b.txt", "B") + End(),
-         {"COLOUR:  red, blue", "DOC:  a.txt, b.txt"}, {{"a.txt", "A"}, {"b.txt", "B"}}},
+         {"COLOUR:  red, blue", "DOC:  a.txt, b.txt"}, {{"a.txt", "A", "text/plain"}, {"b.txt", "B", "text/plain"}}},
         {"non-ASCII file name", Head() + FilePart("f", "Gr\xC3\xBC\xC3\x9F" "e (1).pdf", "u") + End(), {},
-         {{"Gr\xC3\xBC\xC3\x9F" "e (1).pdf", "u"}}},
+         {{"Gr\xC3\xBC\xC3\x9F" "e (1).pdf", "u", "application/pdf"}}},
         {"control characters are removed and Latin-1 names keep their letters",
          Head() + FilePart("a", "a\x01" "b\tc\x7F.txt", "c") + FilePart("b", "Gr\xFC.txt", "l") + End(),
-         {"A:  abc.txt"}, {{"abc.txt", "c"}, {"Gr\xC3\xBC.txt", "l"}}},
+         {"A:  abc.txt"}, {{"abc.txt", "c", "text/plain"}, {"Gr\xC3\xBC.txt", "l", "text/plain"}}},
         {"paths are cut to their last component",
          Head() + FilePart("a", "../../etc/passwd", "p") + FilePart("b", "C:\\Users\\ann\\Documents\\x.pdf", "w") + End(),
-         {"A:  passwd", "B:  x.pdf"}, {{"passwd", "p"}, {"x.pdf", "w"}}},
+         {"A:  passwd", "B:  x.pdf"}, {{"passwd", "p"}, {"x.pdf", "w", "application/pdf"}}},
         {"an empty file input sends nothing", Head() + FilePart("cv", "", "") + TextPart("name", "Ann") + End(),
          {"NAME:  Ann"}, {}},
         {"5 MB of binary data", Head() + FilePart("big", "big.bin", big) + End(), {"BIG:  big.bin"}, {{"big.bin", big}}},
@@ -129,10 +132,34 @@ TEST(UploadDelivery, MultipartBodiesGiveTheirFieldsAndTheExactFileBytes) {
             const std::string part = "part" + std::to_string(i + 2) + ".";
             EXPECT_EQ(WithPrefix(mail, part + "filename=").front(), c.attachments[i].name) << c.title;
             EXPECT_EQ(WithPrefix(mail, part + "sha256=").front(), Sha256(c.attachments[i].bytes)) << c.title;
-            EXPECT_EQ(WithPrefix(mail, part + "content_type=").front(), "application/octet-stream") << c.title;
+            EXPECT_EQ(WithPrefix(mail, part + "content_type=").front(), c.attachments[i].type) << c.title;
         }
         EXPECT_TRUE(site.TempFiles().empty()) << c.title;
     }
+}
+
+// Each file goes out with its real media type, as a mail client would send it: what the browser
+// declared when that is specific, else the type of the extension (the system's mime.types), else
+// application/octet-stream; a declared multipart or message type never reaches the mail.
+TEST(UploadDelivery, EachFileCarriesItsMediaType) {
+    RealSmtpServer server;
+    FormSite site(server.Port(), "", "", "MaxUploads=6\n");
+    const std::string body = Head() + FilePart("a", "scan.pdf", "%PDF-1.4") + FilePart("b", "photo.png", "p", "image/png") +
+                             FilePart("c", "Report.PDF", "r", "") + FilePart("d", "notes.txt", "n", "multipart/mixed; boundary=x") +
+                             FilePart("e", "data.unknownext", "d") + FilePart("f", "x.png", "j", "image/jpeg; name=\"q\"") +
+                             End();
+    fgtest::ProgramResult result = PostUpload(site, body);
+    ASSERT_EQ(server.MessageCount(), 1) << result.output << site.Log();
+    std::vector<std::string> mail = server.Summary(1);
+    EXPECT_EQ(WithPrefix(mail, "parts=").front(), "7");
+    const char* expected[] = {"application/pdf", "image/png", "application/pdf", "text/plain", "application/octet-stream",
+                              "image/jpeg"};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(WithPrefix(mail, "part" + std::to_string(i + 2) + ".content_type=").front(), expected[i]) << i;
+    }
+    const std::string content = server.Content(1);
+    EXPECT_NE(content.find("Content-Type: application/pdf; name=\"scan.pdf\"\r\n"), std::string::npos);
+    EXPECT_EQ(content.find("boundary=x"), std::string::npos) << "the declared parameters never reach the mail";
 }
 
 TEST(UploadDelivery, RefusedBodiesSendNothingAndLeaveNoFile) {

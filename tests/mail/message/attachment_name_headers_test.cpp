@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "formgate/mail/message/attachment_media_type.h"
+#include "tests/support/file_io.h"
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 TEST(AttachmentNameHeaders, PlainNamesAsTheyAreOthersInTheExtendedForm) {
@@ -19,10 +23,46 @@ TEST(AttachmentNameHeaders, PlainNamesAsTheyAreOthersInTheExtendedForm) {
         {"semi;colon 100%", "=\"semi;colon 100%\""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AttachmentNameHeaders(c.name), "Content-Type: application/octet-stream; name" + c.value +
-                                                     "\r\nContent-Disposition: attachment; filename" + c.value + "\r\n")
+        EXPECT_EQ(AttachmentNameHeaders(c.name, "application/pdf"),
+                  "Content-Type: application/pdf; name" + c.value + "\r\nContent-Disposition: attachment; filename" +
+                      c.value + "\r\n")
             << c.name;
     }
+}
+
+// The declared type when it says something specific, else the extension's in mime.types, else
+// application/octet-stream; never a type that makes the readers parse the bytes as MIME.
+TEST(AttachmentMediaType, DeclaredThenExtensionThenOctetStream) {
+    fgtest::TempDir dir;
+    const std::string types = dir / "mime.types";
+    fgtest::WriteFile(types, "# a comment pdf\napplication/pdf\t\t\tpdf\nimage/png png\ntext/plain txt text\n"
+                             "message/rfc822 eml\nmultipart/x-zip zipx\ninvalid pdfx\n");
+    const struct {
+        const char* declared;
+        const char* name;
+        const char* type;
+    } cases[] = {
+        {"image/png", "photo.png", "image/png"},
+        {"IMAGE/JPEG; name=\"x.jpg\"", "photo.png", "image/jpeg"},
+        {"application/octet-stream", "scan.pdf", "application/pdf"},
+        {"", "Scan.PDF", "application/pdf"},
+        {"  text/plain  ", "a.bin", "text/plain"},
+        {"multipart/mixed; boundary=x", "notes.txt", "text/plain"},
+        {"message/rfc822", "a.txt", "text/plain"},
+        {"", "forward.eml", "application/octet-stream"},
+        {"", "archive.zipx", "application/octet-stream"},
+        {"text/html<script>", "page", "application/octet-stream"},
+        {"text/", "a.png", "image/png"},
+        {"/plain", "a.png", "image/png"},
+        {"bogus", "a.unknown", "application/octet-stream"},
+        {"", "pdf", "application/octet-stream"},
+        {"", "a.pdfx", "application/octet-stream"},
+        {"", "trailing.", "application/octet-stream"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AttachmentMediaType(c.declared, c.name, types.c_str()), c.type) << c.declared << " " << c.name;
+    }
+    EXPECT_EQ(AttachmentMediaType("", "a.pdf", (dir / "missing").c_str()), "application/octet-stream");
 }
 
 }  // namespace

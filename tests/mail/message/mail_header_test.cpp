@@ -16,7 +16,8 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 std::string Header(const Pairs& form) {
     auto request = fgtest::MakeRequest("");
     for (const auto& [name, value] : form) request->SetFormValue(name, value);
-    return ComposeMailHeader(*request, "EMAIL", "RECIPIENT", "SUBJECT");
+    return ComposeMailHeader(request->GetFormValue("EMAIL"), request->GetFormValue("RECIPIENT"),
+                             request->GetFormValue("SUBJECT"));
 }
 
 TEST(ComposeMailHeader, Table) {
@@ -51,6 +52,23 @@ TEST(ComposeMailHeader, LinesAreCutAtTheHeaderLineLimit) {
     EXPECT_EQ(to.size(), kMaxHeaderLine);
     EXPECT_EQ(to.substr(0, 23), "To: user0@example.org, ");
     EXPECT_EQ(header, from + "\n" + to + "\n" + subject + "\n");
+}
+
+TEST(ResolveAliases, Table) {
+    const std::vector<RecipientAlias> aliases = {{"sales", "a@x.org, b@x.org"}, {"desk", "  c@x.org;d@x.org "},
+                                                 {"SALES", "late@x.org"}};
+    const struct {
+        const char* recipients;
+        const char* resolved;
+    } cases[] = {
+        {"sales", "a@x.org, b@x.org"},
+        {"Sales;desk", "a@x.org, b@x.org, c@x.org, d@x.org"},  // the first of two equal names counts
+        {"bob@y.org sales", "bob@y.org, a@x.org, b@x.org"},
+        {"salesman, bob@y.org", "salesman, bob@y.org"},  // no alias: the value as it stands
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveAliases(c.recipients, aliases), c.resolved) << c.recipients;
+    EXPECT_EQ(ResolveAliases(" a ;b", {}), " a ;b");
 }
 
 }  // namespace

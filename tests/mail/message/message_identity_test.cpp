@@ -52,7 +52,8 @@ TEST(MessageId, RandomPartOfAThousandIdsNeverRepeats) {
 TEST(MessageId, DomainOfTheSiteSenderElseTheHost) {
     EXPECT_EQ(MessageIdDomain("forms@example.org", "web1.example.net"), "example.org");
     EXPECT_EQ(MessageIdDomain("", "web1.example.net"), "web1.example.net");
-    EXPECT_EQ(MessageIdDomain("forms@", "web1"), "web1");
+    EXPECT_EQ(MessageIdDomain("forms@", "web1"), "localhost") << "never a bare short name";
+    EXPECT_EQ(MessageIdDomain("forms@localhost", "web1.example.net"), "web1.example.net");
     EXPECT_EQ(MessageIdDomain("", "bad host>"), "localhost");
     EXPECT_EQ(MessageIdDomain("a@b..c", ""), "localhost");
 }

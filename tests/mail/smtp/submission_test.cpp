@@ -227,7 +227,7 @@ TEST(OpenSubmission, RefusalsBeforeTheLoginAndTheHeloFallback) {
             ConnectToAddresses(t.job, connection.Plain(), "mail.example.org", server.Port(), {loopback},
                                std::chrono::milliseconds(25));
             ReadReply(t.job, connection.Current());
-            OpenSubmission(t.job, connection, "mail.example.org", seen, password);
+            OpenSubmission(t.job, connection, "mail.example.org", seen, password, t.job.heloName);
         });
         connection.Shutdown();
         EXPECT_EQ(code, c.code) << c.title << "\n" << t.Log();
