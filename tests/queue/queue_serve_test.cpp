@@ -24,6 +24,7 @@
 #include "tests/mail/spool_site.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
+#include "tests/webhook/webhook_receiver.h"
 
 namespace {
 
@@ -375,6 +376,25 @@ TEST(QueueServe, TheSendmailProgramGetsEachMailOnceSigned) {
         marks.insert(text.substr(text.find("MARK:  "), 9));
     }
     EXPECT_EQ(marks.size(), 5u);
+    Terminate(*serve, site);
+}
+
+TEST(QueueServe, AQueuedRequestSpoolsItsWebhookPostUntriedAndTheServicePostsItBesideTheMail) {
+    RealSmtpServer server;
+    WebhookReceiver receiver;
+    QueuedSite site(server.Port());
+    const std::string webhook = "Webhook=" + receiver.Url("/ok/json") + "\nCAFile=" + ReceiverCaFile() + "\n";
+    site.AddSettings(webhook);
+    ASSERT_NE(site.Submit("both").output.find(kSent), std::string::npos) << site.Log();
+    EXPECT_TRUE(receiver.Posts().empty()) << "the request posted";
+    ASSERT_EQ(site.Files("new").size(), 2u) << "the mail and the post, spooled";
+
+    std::unique_ptr<ServeProcess> serve = site.Serve(site.QueueIni(server.Port(), webhook));
+    ASSERT_TRUE(WaitFor([&] { return site.Files("new").empty(); }, seconds(20))) << site.Log();
+    EXPECT_EQ(server.MessageCount(), 1);
+    ASSERT_EQ(receiver.Posts().size(), 1u);
+    EXPECT_EQ(receiver.Posts()[0].shape, "valid");
+    EXPECT_NE(receiver.Posts()[0].body.find("\"both\""), std::string::npos);
     Terminate(*serve, site);
 }
 
