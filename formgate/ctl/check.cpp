@@ -15,6 +15,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/account_access.h"
+#include "formgate/ctl/check_delivery.h"
 #include "formgate/ctl/check_mail.h"
 #include "formgate/ctl/check_needs.h"
 #include "formgate/ctl/check_warnings.h"
@@ -368,6 +369,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
     bool filesOk = ReportFiles(iniPath, job, settings);
     bool needsOk = ReportNeeds(settings, *webUser);
     ReportWarnings(settings, iniPath, *webUser);
+    ReportDelivery(settings);
     bool mailOk = settings.sendmail.empty() ? ReportSmtpPath(job, settings, options.sendTo)
                                             : ReportSendmailPath(job, settings, options.sendTo, *webUser);
     bool webhooksOk = ReportWebhooks(settings, options.form, !options.sendTo.empty());

@@ -89,6 +89,12 @@ TEST(QueueServe, DeliversAtOnceSignedOverOneConnectionWithRsetUntilQueueReuseMes
                        "DKIM_KeyFile=" + key.keyFile + "\n"));
     EXPECT_NE(site.Queue(server.Port(), {"status"}).output.find("Service: running (pid " + std::to_string(serve->Pid())),
               std::string::npos);
+    fgtest::ProgramRun check;
+    check.program = fgtest::BinPath("formgatectl");
+    check.arguments = {"check", "--ini", site.Dir() / "queue.ini"};
+    check.environment = {"PATH=/usr/bin:/bin"};
+    EXPECT_NE(fgtest::RunProgram(check).output.find("queue service      running (pid " + std::to_string(serve->Pid()) + ")"),
+              std::string::npos);
 
     ASSERT_NE(site.Submit("first").output.find(kSent), std::string::npos);
     auto spooled = std::chrono::steady_clock::now();
@@ -377,6 +383,48 @@ TEST(QueueServe, TheSendmailProgramGetsEachMailOnceSigned) {
     }
     EXPECT_EQ(marks.size(), 5u);
     Terminate(*serve, site);
+}
+
+TEST(QueueServe, AMailMovedToFailedGivesOneNoticeWithoutTheFormsContentAndAFailedNoticeGivesNone) {
+    {
+        SCOPED_TRACE("the mail refused, the notice taken");
+        RealSmtpServer server({"--rcpt-reply", "550 5.1.1 No such user here", "--rcpt-reply-for", "bob@y.org"});
+        QueuedSite site(server.Port());
+        std::unique_ptr<ServeProcess> serve =
+            site.Serve(site.QueueIni(server.Port(), "QueueAlertRecipient=owner@y.org\nQueueScanSeconds=1\n"));
+        ASSERT_NE(site.Submit("private words of the visitor").output.find(kSent), std::string::npos);
+        ASSERT_TRUE(WaitFor([&] { return server.MessageCount() == 1 && site.Files("new").empty(); }, seconds(10)))
+            << site.Log();
+        std::this_thread::sleep_for(milliseconds(1500));  // more than a rescan: no second notice
+        EXPECT_EQ(server.MessageCount(), 1);
+        std::vector<std::string> failed = site.Files("failed");
+        ASSERT_EQ(failed.size(), 2u);
+        const std::string& id = failed[0];
+        EXPECT_NE(server.Record(1).find("\"rcpt_tos\": [\"owner@y.org\"]"), std::string::npos) << server.Record(1);
+        std::string notice = server.Content(1);
+        for (const std::string& text : {id, std::string("bob@y.org"), std::string("550 5.1.1 No such user here"),
+                                        "formgatectl queue retry " + id, std::string("Subject: formgate: mail ")}) {
+            EXPECT_NE(notice.find(text), std::string::npos) << text << "\n" << notice;
+        }
+        EXPECT_EQ(notice.find("private words"), std::string::npos) << "the form's content is never in a notice";
+        EXPECT_EQ(notice.find("MARK"), std::string::npos);
+        Terminate(*serve, site);
+    }
+    {
+        SCOPED_TRACE("the notice refused too");
+        RealSmtpServer server({"--rcpt-reply", "550 5.7.1 Nobody here"});
+        QueuedSite site(server.Port());
+        std::unique_ptr<ServeProcess> serve =
+            site.Serve(site.QueueIni(server.Port(), "QueueAlertRecipient=owner@y.org\nQueueScanSeconds=1\n"));
+        ASSERT_NE(site.Submit("one").output.find(kSent), std::string::npos);
+        ASSERT_TRUE(WaitFor([&] { return site.Files("failed").size() == 4 && site.Files("new").empty(); }, seconds(10)))
+            << site.Log();
+        std::this_thread::sleep_for(milliseconds(1500));
+        EXPECT_EQ(site.Files("failed").size(), 4u) << "a notice's failure is told to nobody";
+        EXPECT_TRUE(site.Files("new").empty());
+        EXPECT_EQ(server.MessageCount(), 0);
+        Terminate(*serve, site);
+    }
 }
 
 TEST(QueueServe, AQueuedRequestSpoolsItsWebhookPostUntriedAndTheServicePostsItBesideTheMail) {
