@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,9 +48,11 @@ void ServeProcess::Signal(int number) const {
 bool ServeProcess::WaitForExit(std::chrono::milliseconds limit) {
     if (pid_ < 0) return true;
     int status = 0;
-    bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, limit);
+    rusage usage{};
+    bool ended = WaitFor([&] { return wait4(pid_, &status, WNOHANG, &usage) == pid_; }, limit);
     if (!ended) return false;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    cpuSeconds_ = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     pid_ = -1;
     return true;
 }

@@ -19,13 +19,16 @@ public:
 
     pid_t Pid() const { return pid_; }
     void Signal(int number) const;
-    // True when it ended within `limit`; then ExitStatus holds how (-1: by a signal).
+    // True when it ended within `limit`; then ExitStatus holds how (-1: by a signal) and
+    // CpuSeconds the processor time it used, user and system.
     bool WaitForExit(std::chrono::milliseconds limit);
     int ExitStatus() const { return status_; }
+    double CpuSeconds() const { return cpuSeconds_; }
 
 private:
     pid_t pid_ = -1;
     int status_ = -1;
+    double cpuSeconds_ = 0;
 };
 
 // Looks at `done` every 20 ms until it is true (true) or `limit` has passed (false).
