@@ -1,5 +1,7 @@
 #include "formgate/mail/delivery/failure_notice.h"
 
+#include <ctime>
+
 #include "formgate/base/log_file.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/message/mail_date.h"
@@ -21,8 +23,7 @@ std::string SiteSender(const Settings& settings) {
     return settings.mailFrom.empty() ? settings.sender : settings.mailFrom;
 }
 
-}  // namespace
-
+// The notice's content in wire form (header and body), as of `now`.
 std::string FailureNoticeContent(const Settings& settings, const std::string& id, const SpoolEnvelope& failed,
                                  const std::string& reason, std::time_t now) {
     std::string recipients;
@@ -58,6 +59,8 @@ std::string FailureNoticeContent(const Settings& settings, const std::string& id
     }
     return wire;
 }
+
+}  // namespace
 
 void SpoolFailureNotice(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
                         const SpoolEnvelope& failed, const std::string& reason) {

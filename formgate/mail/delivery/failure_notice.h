@@ -4,7 +4,6 @@
 // failure is told to nobody; the move to failed/ happens once, so one failure gives one notice.
 #pragma once
 
-#include <ctime>
 #include <string>
 
 struct MailJob;
@@ -15,7 +14,3 @@ class Spool;
 // Spools the notice when QueueAlertRecipient is set and the failed mail is no notice itself.
 void SpoolFailureNotice(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
                         const SpoolEnvelope& failed, const std::string& reason);
-
-// The notice's content in wire form (header and body), as of `now`.
-std::string FailureNoticeContent(const Settings& settings, const std::string& id, const SpoolEnvelope& failed,
-                                 const std::string& reason, std::time_t now);

@@ -1,6 +1,7 @@
 #include "formgate/mail/delivery/spool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -16,9 +17,16 @@ constexpr const char* kWebhookKindLine = "kind webhook";
 constexpr const char* kParts[] = {"tmp", "new", "failed", "state"};
 
 // "seconds.nanosecondsPpid": unique on this host, sorts by age, and tells when it was spooled.
+// Within one process (the lanes of queue serve spool notices at once) each id is later than the
+// one before, so two are never the same.
 std::string NewId() {
+    static std::atomic<long long> last{0};
     auto now = std::chrono::system_clock::now().time_since_epoch();
     long long nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    long long previous = last.load();
+    do {
+        nanos = std::max(nanos, previous + 1);
+    } while (!last.compare_exchange_weak(previous, nanos));
     char id[64];
     std::snprintf(id, sizeof id, "%lld.%09lldP%d", nanos / 1000000000, nanos % 1000000000, static_cast<int>(getpid()));
     return id;
