@@ -8,6 +8,8 @@
 #   share/formgate/templates/       the answer-page templates (TEMPLATE_DIR), samples/ the forms
 #   /etc/formgate/QUILPT.ini        the settings, and the link /etc/QUILPT.ini that formgate finds
 #   /var/log/formgate/, /var/spool/formgate/tmp/   the log and the temporary files
+#   /var/lib/formgate/              the receipt counter (ReceiptCounterFile) and the submission store
+#                                   (Store=sqlite:.../submissions.sqlite)
 #   /var/spool/formgate/queue/      the spool (SpoolDir), and the systemd units that run it
 # Owners and modes for the web server's user are the package's business (docs/package.md).
 include(GNUInstallDirs)
@@ -23,6 +25,7 @@ set(FG_LOG_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/log/formgate)
 set(FG_SPOOL_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/spool/formgate)
 set(FG_TEMP_DIR ${FG_SPOOL_DIR}/tmp)
 set(FG_QUEUE_DIR ${FG_SPOOL_DIR}/queue)
+set(FG_STATE_DIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/lib/formgate)
 set(FG_SYSTEMD_DIR ${CMAKE_INSTALL_PREFIX}/lib/systemd/system)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(FG_SYSTEMD_DIR /lib/systemd/system)  # where Debian 12 keeps the units of its packages
@@ -49,6 +52,7 @@ endif()")
   install(CODE "file(CREATE_LINK formgate/QUILPT.ini \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_SYSCONFDIR}/QUILPT.ini\" SYMBOLIC)")
   install(DIRECTORY DESTINATION ${FG_LOG_DIR})
   install(DIRECTORY DESTINATION ${FG_TEMP_DIR})
+  install(DIRECTORY DESTINATION ${FG_STATE_DIR})
   add_dependencies(fg_installables formgate)
 endif()
 

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "platform/child_environment.h"
 
 namespace platform {
 
@@ -20,6 +20,10 @@ int ChildProcess::Start(const ChildSpec& launch) {
     argv.push_back(const_cast<char*>(launch.program.c_str()));
     for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = ChildEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -27,7 +31,9 @@ int ChildProcess::Start(const ChildSpec& launch) {
     posix_spawn_file_actions_adddup2(&actions, launch.stdout_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, launch.stderr_fd, 2);
     posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
-    // A service takes its signals from a descriptor with them blocked; the program starts clean.
+    // The program starts clean: a service takes its signals from a descriptor with them blocked,
+    // and an ignored SIGPIPE would be inherited; it gets no signal blocked and the default action
+    // of these, as from a shell.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -38,7 +44,7 @@ int ChildProcess::Start(const ChildSpec& launch) {
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    int error = posix_spawn(&pid_, launch.program.c_str(), &actions, &attributes, argv.data(), environ);
+    int error = posix_spawn(&pid_, launch.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {

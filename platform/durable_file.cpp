@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/temp_file.h"
+
 namespace platform {
 
 namespace {
@@ -47,8 +49,9 @@ std::FILE* CreateExclusive(const std::string& path, int* lock, std::string& erro
     }
     if (lock != nullptr) {
         // The lock is on the open file, so it stays with the file through the rename into place.
+        // Nobody else can hold the lock of a file made just now, so it is never waited for.
         *lock = dup(fd);
-        if (*lock < 0 || flock(*lock, LOCK_EX) != 0) {
+        if (*lock < 0 || flock(*lock, LOCK_EX | LOCK_NB) != 0) {
             error = Failure("cannot lock", path);
             if (*lock >= 0) close(*lock);
             *lock = -1;
@@ -85,6 +88,43 @@ std::string RenameDurably(const std::string& from, const std::string& to) {
     std::string error = synced ? "" : Failure("cannot sync the directory", directory);
     close(fd);
     return error;
+}
+
+bool ReplaceFile(const std::string& target, std::string_view content, mode_t mode, std::string_view tempPrefix,
+                 std::string& error) {
+    const std::size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string temp = CreateTempFile(directory, tempPrefix, error);
+    if (temp.empty()) return false;
+    int fd = open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (!ok) error = Failure("could not open", temp);
+    std::size_t written = 0;
+    while (ok && written < content.size()) {
+        ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (!ok) error = Failure("could not write", temp);
+        else written += static_cast<std::size_t>(n);
+    }
+    if (ok && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) {
+        error = Failure("could not finish", temp);
+        ok = false;
+    }
+    if (fd >= 0 && close(fd) != 0 && ok) {
+        error = Failure("could not close", temp);
+        ok = false;
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+        error = Failure("could not replace", target);
+        ok = false;
+    }
+    if (ok) {
+        ForgetTempFile(temp);  // the name is the target's now
+    } else {
+        RemoveTempFile(temp);
+    }
+    return ok;
 }
 
 std::time_t ModificationTime(const std::string& path) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -23,6 +25,12 @@ std::string SyncAndClose(std::FILE* file);
 
 // Renames a file and syncs the directory it moved into. "" or what failed.
 std::string RenameDurably(const std::string& from, const std::string& to);
+
+// Writes `content` into a new temporary file beside `target` (`<tempPrefix><hex>.TMP`), gives it
+// `mode`, syncs it and renames it over the target, so that a crash leaves the old file or the new
+// one, never half of one. False with the reason in `error`; the target is then unchanged.
+bool ReplaceFile(const std::string& target, std::string_view content, mode_t mode, std::string_view tempPrefix,
+                 std::string& error);
 
 // The modification time of a file; 0 when it does not exist.
 std::time_t ModificationTime(const std::string& path);

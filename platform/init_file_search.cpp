@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
-#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/directories.h"
@@ -11,9 +10,7 @@
 
 namespace platform {
 
-namespace {
-
-std::vector<std::string> SearchDirectories(const std::string& programDirectory) {
+std::vector<std::string> InitFileDirectories(const std::string& programDirectory) {
     std::vector<std::string> dirs = {programDirectory, CurrentDirectory(), "/etc"};
     const char* path = std::getenv("PATH");
     std::string_view rest = path != nullptr ? path : "";
@@ -24,6 +21,8 @@ std::vector<std::string> SearchDirectories(const std::string& programDirectory) 
     }
     return dirs;
 }
+
+namespace {
 
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
@@ -54,9 +53,14 @@ std::string SearchInitFile(std::string_view name, std::string_view extension) {
 }
 
 std::string SearchInitFile(std::string_view name, std::string_view extension, const std::string& programDirectory) {
+    return SearchInitFileIn(name, extension, InitFileDirectories(programDirectory));
+}
+
+std::string SearchInitFileIn(std::string_view name, std::string_view extension,
+                             const std::vector<std::string>& directories) {
     std::string fileName(name);
     if (fileName.find('.') == std::string::npos) fileName += extension;
-    for (const std::string& directory : SearchDirectories(programDirectory)) {
+    for (const std::string& directory : directories) {
         if (directory.empty()) continue;  // an empty PATH element or an unknown directory
         std::string path = FindInDirectory(directory, fileName);
         if (!path.empty() && path.size() <= kMaxPath) return path;

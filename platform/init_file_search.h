@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -13,5 +14,11 @@ namespace platform {
 std::string SearchInitFile(std::string_view name, std::string_view extension);
 // The same search as a program in `programDirectory` would make it.
 std::string SearchInitFile(std::string_view name, std::string_view extension, const std::string& programDirectory);
+
+// The directories that search looks into, in order (an empty entry is skipped).
+std::vector<std::string> InitFileDirectories(const std::string& programDirectory);
+// The search in the given directories, in order.
+std::string SearchInitFileIn(std::string_view name, std::string_view extension,
+                             const std::vector<std::string>& directories);
 
 }  // namespace platform

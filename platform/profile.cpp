@@ -11,6 +11,7 @@
 
 #include "platform/ascii.h"
 #include "platform/directories.h"
+#include "platform/durable_file.h"
 #include "platform/temp_file.h"
 #include "platform/text_limit.h"
 
@@ -65,12 +66,13 @@ std::vector<std::string> SplitLines(const std::string& content) {
 }
 
 // Plain reads, no streams: formgate reads its settings on every request, and the stream
-// library's start-up (locales) would cost more than the read.
+// library's start-up (locales) would cost more than the read. A page of buffer holds a usual
+// settings file whole, without reaching deep into the stack.
 bool ReadWholeFile(const std::string& path, std::string& content) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     content.clear();
-    char buffer[16384];
+    char buffer[4096];
     bool ok = true;
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
@@ -125,40 +127,6 @@ bool Lookup(const std::string& path, std::string_view section, std::string_view 
 
 std::string SystemError(const std::string& what, const std::string& path) {
     return "could not " + what + " '" + path + "': " + std::strerror(errno);
-}
-
-// Writes the content beside the target and renames it over the target, so that a crash leaves
-// either the old or the new file.
-bool ReplaceFile(const std::string& target, const std::string& content, mode_t mode, std::string& error) {
-    std::size_t slash = target.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string temp = CreateTempFile(directory, "ini", error);
-    if (temp.empty()) return false;
-    int fd = open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0;
-    if (!ok) error = SystemError("open", temp);
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        ssize_t n = write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (!ok) error = SystemError("write", temp);
-        else written += static_cast<std::size_t>(n);
-    }
-    if (ok && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) {
-        error = SystemError("finish", temp);
-        ok = false;
-    }
-    if (fd >= 0 && close(fd) != 0 && ok) {
-        error = SystemError("close", temp);
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
-        error = SystemError("replace", target);
-        ok = false;
-    }
-    if (!ok) unlink(temp.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -243,7 +211,7 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
         return false;
     }
 
-    return ReplaceFile(target, SetProfileValue(content, section, key, value), mode, error);
+    return ReplaceFile(target, SetProfileValue(content, section, key, value), mode, "ini", error);
 }
 
 }  // namespace platform

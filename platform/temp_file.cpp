@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <limits.h>
 #include <mutex>
+#include <new>
+#include <span>
 #include <unistd.h>
 
 #include "platform/random_bits.h"
@@ -21,20 +22,36 @@ namespace {
 constexpr unsigned kMaxAttempts = 64;
 
 // A slot is free, being filled or emptied by the program, or holding a path the signal handler
-// may unlink. Only unlink and the atomics are touched in the handler.
+// may unlink. Only unlink and the atomics are touched in the handler; a path's memory is given
+// and taken back by the program while its slot is busy.
 enum SlotState : int { kFree, kBusy, kHeld };
 
 struct TrackedPath {
     std::atomic<int> state{kFree};
-    char path[PATH_MAX]{};
+    char* path = nullptr;
 };
 
-// Zero bytes of the program image, not set up at start: a start-up initialiser would write, and
-// so fault in, every page of the table on every request.
-constinit TrackedPath trackedPaths[kTrackedTempFiles];
+// Made once, its size following the settings, and never freed, so that a signal can always read it.
+std::atomic<TrackedPath*> trackedPaths{nullptr};
+std::atomic<std::size_t> trackedCount{0};
+
+void MakeTable(std::size_t count) {
+    static std::once_flag once;
+    std::call_once(once, [count] {
+        TrackedPath* table = new (std::nothrow) TrackedPath[count];
+        if (table == nullptr) return;  // no room to track: files are still made
+        trackedCount.store(count, std::memory_order_relaxed);
+        trackedPaths.store(table, std::memory_order_release);
+    });
+}
+
+std::span<TrackedPath> Table() {
+    TrackedPath* table = trackedPaths.load(std::memory_order_acquire);
+    return table == nullptr ? std::span<TrackedPath>() : std::span(table, trackedCount.load(std::memory_order_relaxed));
+}
 
 void RemoveTrackedFiles(int signalNumber) {
-    for (TrackedPath& slot : trackedPaths) {
+    for (TrackedPath& slot : Table()) {
         if (slot.state.load(std::memory_order_acquire) == kHeld) unlink(slot.path);
     }
     // The handler was installed to run once: the default action now ends the process with the
@@ -59,21 +76,24 @@ void InstallSignalHandlers() {
 }
 
 void Track(const std::string& path) {
-    if (path.size() >= PATH_MAX) return;
-    for (TrackedPath& slot : trackedPaths) {
+    for (TrackedPath& slot : Table()) {
         int expected = kFree;
         if (!slot.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.state.store(kHeld, std::memory_order_release);
+        slot.path = strdup(path.c_str());
+        slot.state.store(slot.path != nullptr ? kHeld : kFree, std::memory_order_release);
         return;
     }
 }
 
 void Untrack(const std::string& path) {
-    for (TrackedPath& slot : trackedPaths) {
+    for (TrackedPath& slot : Table()) {
         int expected = kHeld;
         if (!slot.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
-        bool match = path == slot.path;
+        const bool match = path == slot.path;
+        if (match) {
+            std::free(slot.path);
+            slot.path = nullptr;
+        }
         slot.state.store(match ? kFree : kHeld, std::memory_order_release);
         if (match) return;
     }
@@ -81,7 +101,10 @@ void Untrack(const std::string& path) {
 
 }  // namespace
 
+void ReserveTempFiles(std::size_t count) { MakeTable(count); }
+
 std::string CreateTempFile(std::string_view directory, std::string_view prefix, std::string& error) {
+    MakeTable(kDefaultTrackedTempFiles);
     InstallSignalHandlers();
     std::string base(directory);
     if (!base.empty() && base.back() != '/') base += '/';
@@ -110,6 +133,8 @@ int RemoveTempFile(const std::string& path) {
     Untrack(path);
     return result;
 }
+
+void ForgetTempFile(const std::string& path) { Untrack(path); }
 
 std::string SystemTempDirectory() {
     const char* dir = std::getenv("TMPDIR");

@@ -3,9 +3,10 @@
 
 Layers, lowest first: platform/ -> formgate/base -> request -> template -> mail -> webhook -> flow
 -> driver (formgate/flow/main.cpp and formgate/flow/request_driver.*). formgate/tls/ (the TLS
-library), formgate/http/ (the HTTP client: libcurl and the webhooks' OpenSSL calls) and
-formgate/captcha/ (the CAPTCHA verification) stand beside platform, formgate/ctl/ beside the
-driver. Inside mail the rooms run message -> smtp -> delivery, with dkim beside message; every
+library), formgate/http/ (the HTTP client: libcurl and the webhooks' OpenSSL calls),
+formgate/captcha/ (the CAPTCHA verification) and formgate/store/ (the submission store) stand
+beside platform, formgate/ctl/ beside the driver. Inside mail the rooms run message -> smtp ->
+delivery, with dkim beside message; every
 mail file lies in a room. A file may include its own layer (room) and those below it. Cycles are
 looked for between headers anywhere in the sources, and between modules (a header with its .cpp)
 of the layers.
@@ -44,7 +45,7 @@ def layer_of(path):
     if parts[0] == "platform":
         return 0, "platform"
     if parts[0] == "formgate" and len(parts) > 2:
-        if parts[1] in ("tls", "http", "captcha"):
+        if parts[1] in ("tls", "http", "captcha", "store"):
             return 0, parts[1]
         if parts[1] == "ctl":
             return LAYERS.index("driver"), "ctl"

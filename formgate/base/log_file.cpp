@@ -1,6 +1,5 @@
 #include "formgate/base/log_file.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -121,17 +120,23 @@ std::string FormatEntry(const char* format, std::va_list source) {
     return out;
 }
 
+// The number with at least `width` digits, zeros in front.
+std::string ZeroPadded(int number, std::size_t width) {
+    std::string digits = std::to_string(number);
+    return digits.size() < width ? std::string(width - digits.size(), '0') + digits : digits;
+}
+
+// "[MM/DD/YY|HH:MM:SS|PPPPP] ": the local time and the process number. Put together by hand, so
+// that an entry with no values needs none of the C library's formatting code (strftime, printf),
+// which a request would otherwise load for this alone.
 std::string EntryPrefix() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char date[16];
-    char time[16];
-    std::strftime(date, sizeof date, "%m/%d/%y", &local);
-    std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "[%s|%s|%05d] ", date, time, static_cast<int>(getpid()));
-    return prefix;
+    return "[" + ZeroPadded(local.tm_mon + 1, 2) + "/" + ZeroPadded(local.tm_mday, 2) + "/" +
+           ZeroPadded((local.tm_year + 1900) % 100, 2) + "|" + ZeroPadded(local.tm_hour, 2) + ":" +
+           ZeroPadded(local.tm_min, 2) + ":" + ZeroPadded(local.tm_sec, 2) + "|" +
+           ZeroPadded(static_cast<int>(getpid()), 5) + "] ";
 }
 
 }  // namespace
@@ -172,7 +177,25 @@ bool WriteEntry(int fd, const std::string& entry) {
     return written >= 0;
 }
 
-int AppendEntry(const MailJob& job, int entryLevel, std::string message) {
+// The entry as one line: a line end inside it (the format's own or a kept one of a value) is
+// shown as \x0A, a carriage return as \x0D; only the entry's own last line end stays.
+std::string OneLine(std::string_view message) {
+    const std::size_t keep = message.ends_with("\r\n") ? 2 : message.ends_with('\n') ? 1 : 0;
+    std::string line;
+    for (char c : message.substr(0, message.size() - keep)) {
+        if (c == '\n') {
+            line += "\\x0A";
+        } else if (c == '\r') {
+            line += "\\x0D";
+        } else {
+            line.push_back(c);
+        }
+    }
+    return line.append(message.substr(message.size() - keep));
+}
+
+int AppendEntry(const MailJob& job, int entryLevel, std::string_view text) {
+    std::string message = OneLine(text);
     if (message.size() > kMaxLogMessage) message.resize(kMaxLogMessage);
     if (!message.ends_with('\n')) message.push_back('\n');  // the next entry starts a line of its own
     std::string entry = EntryPrefix() + message;
@@ -196,19 +219,7 @@ int WriteLog(const MailJob& job, int entryLevel, const char* format, ...) {
     va_start(args, format);
     std::string message = FormatEntry(format, args);
     va_end(args);
-    return AppendEntry(job, entryLevel, std::move(message));
-}
-
-int WriteLogLines(const MailJob& job, int entryLevel, std::string_view text) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        kept += platform::ShowControls(text.substr(start, end - start));
-        if (end < text.size()) kept.push_back('\n');
-        start = end + 1;
-    }
-    return AppendEntry(job, entryLevel, std::move(kept));
+    return AppendEntry(job, entryLevel, message);
 }
 
 int ShowStatus(const MailJob& job, const char* format, ...) {

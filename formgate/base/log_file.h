@@ -1,7 +1,8 @@
 // The log file: WriteLog appends one entry "[mm/dd/yy|hh:mm:ss|pid] message" when the job's log
 // level lets the entry level through. The file is opened, written with a single append and closed
-// on every call, so entries of simultaneous processes never interleave. Values never make lines of
-// their own: their control characters are shown as \xHH, and every entry ends in a line end.
+// on every call, so entries of simultaneous processes never interleave. Every entry is one line:
+// a value's control characters are shown as \xHH, a line end inside the entry (of a value or of
+// the program's own text) as \x0A (CR \x0D), and the entry ends in its one line end.
 // "CON" is standard error, "NUL" /dev/null (any letter case); a job that asks for it (a service in
 // the foreground, for the journal) also has each entry written to standard error. ShowStatus
 // feeds the status list.
@@ -25,7 +26,4 @@ bool LogLevelWrites(int logLevel, int entryLevel);
 // that ends the format (a server's reply line, a body line). At most kMaxLogMessage characters.
 int WriteLog(const MailJob& job, int entryLevel, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-// An entry of the program's own text that keeps its line breaks (a failure page's message); any
-// value inside it must have come through platform::ShowControls.
-int WriteLogLines(const MailJob& job, int entryLevel, std::string_view text);
 int ShowStatus(const MailJob& job, const char* format, ...) __attribute__((format(printf, 2, 3)));

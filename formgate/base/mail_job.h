@@ -30,6 +30,7 @@ struct MailJob {
     std::string heloName;  // HeloName; empty: the default rule (formgate/mail/smtp/greeting_name.h)
     std::string mailFrom;  // MailFrom, whose domain the default greeting name may be
     std::string sender;
+    std::string siteSender;    // MailFrom: when set, the envelope sender, whatever the header says
     int connectTimeLimit = 0;  // seconds
     int mimeFlag = 0;          // 1: a MIME multipart message
     std::string contentType;

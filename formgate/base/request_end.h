@@ -11,13 +11,18 @@
 
 inline constexpr int kExitStatus = 1;
 
-// What kind of failure ended the request: the driver chooses the answer's status by it, not by its text.
-enum class FailureKind : unsigned char { kMailNotSent, kTooMuchData };
+// What kind of failure ended the request: the driver chooses the answer's status by it, not by its
+// text. kUnavailable: something the request had to wait for was not had in time (a lock another
+// process held), 503 in JSON.
+enum class FailureKind : unsigned char { kMailNotSent, kTooMuchData, kUnavailable };
 
 struct RequestEnd {
     std::optional<std::string> failureMessage;  // HTML of the system's own, written unchanged
     FailureKind failureKind = FailureKind::kMailNotSent;
 };
+
+inline constexpr const char* kUnavailableMessage =
+    "This form cannot take submissions right now. Please try again later.";
 
 // The answer is written: end the request.
 [[noreturn]] inline void EndRequest() { throw RequestEnd{}; }

@@ -1,4 +1,4 @@
-// A secret kept in a file of its own (a key that signs, a shared secret): the file's text
+// A secret kept in a file of its own (a key that signs, a shared secret): the file's first line
 // without surrounding white space, at most kMaxSecretBytes of it. The file is refused when its
 // mode lets others read it, or when it holds nothing; the reason names the file and what to do.
 #pragma once

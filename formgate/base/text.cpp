@@ -1,5 +1,17 @@
 #include "formgate/base/text.h"
 
+#include <algorithm>
+
+namespace {
+
+// A linear look through the few characters of a set, which costs less than a library search
+// for each character examined.
+bool IsOneOf(char c, std::string_view characters) {
+    return std::find(characters.begin(), characters.end(), c) != characters.end();
+}
+
+}  // namespace
+
 bool ReadLinePiece(std::FILE* file, std::size_t limit, std::string& piece) {
     piece.clear();
     int c = 0;
@@ -11,15 +23,15 @@ bool ReadLinePiece(std::FILE* file, std::size_t limit, std::string& piece) {
 }
 
 bool Tokenizer::Next(std::string_view& token) {
-    std::size_t start = text_.find_first_not_of(delimiters_, position_);
-    if (start == std::string_view::npos) {
+    const auto isDelimiter = [this](char c) { return IsOneOf(c, delimiters_); };
+    const auto start = std::find_if_not(text_.begin() + static_cast<std::ptrdiff_t>(position_), text_.end(), isDelimiter);
+    if (start == text_.end()) {
         position_ = text_.size();
         return false;
     }
-    std::size_t end = text_.find_first_of(delimiters_, start);
-    if (end == std::string_view::npos) end = text_.size();
-    token = text_.substr(start, end - start);
-    position_ = end < text_.size() ? end + 1 : end;
+    const auto end = std::find_if(start, text_.end(), isDelimiter);
+    token = std::string_view(start, end);
+    position_ = static_cast<std::size_t>(end - text_.begin()) + (end != text_.end() ? 1 : 0);
     return true;
 }
 
@@ -32,12 +44,12 @@ std::vector<std::string_view> SplitItems(std::string_view text, std::string_view
 }
 
 std::string_view TrimStart(std::string_view text, std::string_view characters) {
-    std::size_t start = text.find_first_not_of(characters);
-    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+    return std::string_view(
+        std::find_if_not(text.begin(), text.end(), [characters](char c) { return IsOneOf(c, characters); }), text.end());
 }
 
 std::string_view Trim(std::string_view text, std::string_view characters) {
     text = TrimStart(text, characters);
-    std::size_t end = text.find_last_not_of(characters);
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+    while (!text.empty() && IsOneOf(text.back(), characters)) text.remove_suffix(1);
+    return text;
 }

@@ -21,8 +21,11 @@
 #include "formgate/ctl/check_warnings.h"
 #include "formgate/ctl/closest_name.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/ctl/sections_report.h"
+#include "formgate/ctl/shown_setting.h"
 #include "formgate/ctl/webhook_check.h"
+#include "formgate/ctl/store_report.h"
 #include "formgate/mail/smtp/greeting_name.h"
 #include "formgate/mail/smtp/esmtp_opening.h"
 #include "formgate/mail/delivery/send_form_mail.h"
@@ -95,7 +98,8 @@ void ReportSettings(const std::string& iniPath, const Settings& settings) {
             return platform::EqualsIgnoreCase(entry.key, known.name);
         });
         if (given != entries.end()) {
-            std::printf("  %-18s = %s\n", std::string(known.name).c_str(), given->value.c_str());
+            std::printf("  %-18s = %s\n", std::string(known.name).c_str(),
+                        ShownSettingValue(known.name, given->value).c_str());
         } else {
             std::printf("  %-18s = %s (not set: the default)\n", std::string(known.name).c_str(),
                         DefaultShown(known, settings).c_str());
@@ -154,11 +158,12 @@ bool ReportFiles(const std::string& iniPath, const MailJob& job, const Settings&
     if (!logged) ok = ReportFile("log file", job.logFile, false, true) && ok;
     ok = ReportFile("TEMP", job.tempDirectory, true, true) && ok;
     ReportFile("template directory", settings.templateDirectory, true, false);
-    if (!iniPath.empty()) {
-        ok = ReportFile("QUILPT.ini", iniPath, false, true) && ok;
-        // The receipt counter replaces the file the link leads to, so that file's directory must
-        // take a new file; the directory of the link itself is never written.
-        const std::string target = ResolvedPath(iniPath);
+    // The receipt counter replaces its file (the one a link leads to), so that file's directory must
+    // take a new file; the directory of the link itself is never written.
+    const std::string& counter = settings.receiptCounterFile.empty() ? iniPath : settings.receiptCounterFile;
+    if (!counter.empty()) {
+        ok = ReportFile(counter == iniPath ? "QUILPT.ini" : "receipt counter", counter, false, true) && ok;
+        const std::string target = ResolvedPath(counter);
         std::size_t slash = target.rfind('/');
         ok = ReportFile("its directory", slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash),
                         true, true) && ok;
@@ -343,11 +348,15 @@ int RunCheck(const std::vector<std::string>& arguments) {
         std::printf("Initialisation file: %s\n", iniPath.c_str());
     }
 
+    // The settings name the files this reads and the server it sends them to.
+    if (!MayActAsRoot("check", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;
     CgiRequest request;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
+    // The test mail of --send-to goes to the Sendmail program, when one is set.
+    if (!options.sendTo.empty() && !MayActAsRoot("check", {{"the Sendmail program", settings.sendmail}})) return 1;
     if (!iniPath.empty() && ResolvedPath(iniPath) != iniPath) {
         std::printf("  (a link to %s)\n", ResolvedPath(iniPath).c_str());
     }
@@ -368,6 +377,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
     }
     bool filesOk = ReportFiles(iniPath, job, settings);
     bool needsOk = ReportNeeds(settings, *webUser);
+    bool storeOk = ReportStore(settings);
     ReportWarnings(settings, iniPath, *webUser);
     ReportDelivery(settings);
     bool mailOk = settings.sendmail.empty() ? ReportSmtpPath(job, settings, options.sendTo)
@@ -376,5 +386,5 @@ int RunCheck(const std::vector<std::string>& arguments) {
     if (!filesOk) std::printf("Result: FAILED at step \"files\": formgate cannot write a file it needs (see above).\n");
     if (!needsOk) std::printf("Result: FAILED at step \"needs\": every submission would fail (see above).\n");
     if (!webhooksOk) std::printf("Result: FAILED at step \"webhooks\": a webhook does not work (see above).\n");
-    return filesOk && needsOk && mailOk && webhooksOk ? 0 : 1;
+    return filesOk && needsOk && storeOk && mailOk && webhooksOk ? 0 : 1;
 }

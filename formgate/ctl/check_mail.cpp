@@ -43,7 +43,8 @@ bool SendCheckMail(MailJob& job, const Settings& settings, const std::string& re
         return false;
     }
     try {
-        SendComposedMessage(job, direct, body, ComposeMessageHeader(form, direct, std::time(nullptr)), "", {});
+        const std::string header = ComposeMessageHeader(form, direct, std::time(nullptr), FormMessageId(direct));
+        SendComposedMessage(job, direct, body, header, "", {});
     } catch (const RequestEnd&) {
         return false;
     }

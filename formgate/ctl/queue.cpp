@@ -7,13 +7,18 @@
 #include "formgate/ctl/ini_location.h"
 #include "formgate/ctl/queue_serve.h"
 #include "formgate/ctl/queue_status.h"
+#include "formgate/ctl/root_guard.h"
+#include "formgate/ctl/store_retention.h"
+#include "formgate/mail/delivery/delivery_record.h"
 #include "formgate/mail/delivery/delivery_route.h"
 #include "formgate/mail/delivery/delivery_signer.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/request/configured_store.h"
 #include "formgate/request/settings.h"
 #include "formgate/webhook/spool_entry_delivery.h"
+#include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/durable_file.h"
 
@@ -48,7 +53,29 @@ bool ParseOptions(const std::vector<std::string>& arguments, QueueOptions& optio
         std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID|status [--check]|serve\n");
         return false;
     }
+    // The id becomes a file name in the spool's directories: only the spool's own form is one.
+    if (!options.id.empty() && options.id != "--all" && !Spool::IsId(options.id)) {
+        std::fprintf(stderr,
+                     "formgatectl queue: '%s' is not a spool id; ids look like 1767400000.123456789P4242 "
+                     "(formgatectl queue list shows them)\n",
+                     options.id.c_str());
+        return false;
+    }
     return true;
+}
+
+// What a queue command acts on: every command reads and changes the spool; one that delivers also
+// starts the Sendmail program, writes the log and makes temporary files.
+std::vector<GuardedPath> GuardedPaths(const std::string& action, const Settings& settings, const MailJob& job) {
+    std::vector<GuardedPath> paths = DirectoryTree("the spool", settings.spoolDir);
+    if (action == "run" || action == "retry") {
+        paths.push_back({"the Sendmail program", settings.sendmail});
+        if (!platform::EqualsIgnoreCase(job.logFile, "NUL") && !platform::EqualsIgnoreCase(job.logFile, "CON")) {
+            paths.push_back({"the log file", job.logFile});
+        }
+        paths.push_back({"the TEMP directory", job.tempDirectory});
+    }
+    return paths;
 }
 
 std::string Age(std::time_t seconds) {
@@ -68,14 +95,15 @@ std::string Age(std::time_t seconds) {
 class Queue {
 public:
     Queue(const Settings& settings, MailJob& job)
-        : settings_(settings), job_(job), spool_(settings.spoolDir), route_(SingleRunRoute(settings)), signer_(settings) {}
+        : settings_(settings), job_(job), spool_(settings.spoolDir), route_(SingleRunRoute(settings)), signer_(settings),
+          recorder_(job, settings) {}
 
     int Run() {
         int cleaned = spool_.CleanTemporary(std::time(nullptr) - kTemporaryMaxAge);
         int counts[3] = {0, 0, 0};
         int notDue = 0;
         for (const std::string& id : spool_.Waiting()) {
-            SpoolTurn turn = TakeSpoolTurn(job_, settings_, spool_, id, [&] { return Deliver(id); });
+            SpoolTurn turn = TakeNotedTurn(job_, settings_, spool_, id, [&] { return Deliver(id); }, recorder_);
             if (turn == SpoolTurn::kNotDue) ++notDue;
             if (turn != SpoolTurn::kDelivered && turn != SpoolTurn::kKept && turn != SpoolTurn::kFailed) continue;
             SpoolOutcome outcome = turn == SpoolTurn::kDelivered ? SpoolOutcome::kDelivered
@@ -119,7 +147,9 @@ public:
     int Drop(const std::string& id) {
         platform::FileInUse lock;
         if (spool_.Lock(id, lock)) {
+            const std::string messageId = SpooledMessageId(spool_, id);
             spool_.Remove(id);
+            recorder_.Record(messageId, DeliveryState::kFailed);  // it will never be delivered now
         } else if (!spool_.RemoveFailed(id)) {
             std::fprintf(stderr, "formgatectl queue: no mail or webhook %s in the spool (or it is being sent just now)\n",
                          id.c_str());
@@ -131,7 +161,9 @@ public:
 
 private:
     SpoolOutcome Attempt(const std::string& id) {
+        const std::string messageId = SpooledMessageId(spool_, id);
         SpoolOutcome outcome = Deliver(id);
+        NoteOutcome(recorder_, messageId, outcome);
         Report(id, outcome);
         return outcome;
     }
@@ -163,6 +195,7 @@ private:
     Spool spool_;
     std::unique_ptr<DeliveryRoute> route_;
     DeliverySigner signer_;
+    DeliveryRecorder recorder_;
 };
 
 }  // namespace
@@ -186,18 +219,22 @@ int RunQueue(const std::vector<std::string>& arguments) {
     QueueOptions options;
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;
+    if (!MayActAsRoot("queue", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;
     CgiRequest request;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
+    const int retention = options.action == "run" ? ApplyStoreRetention(settings) : 0;
+    if (settings.spoolDir.empty() && options.action == "run" && StoreConfigured(settings)) return retention;
     if (settings.spoolDir.empty()) {
         std::fprintf(stderr, "formgatectl queue: %s sets no SpoolDir, so there is no spool to work on\n",
                      iniPath.empty() ? "no QUILPT.ini was found; formgate's defaults set" : iniPath.c_str());
         return 1;
     }
+    if (!MayActAsRoot("queue", GuardedPaths(options.action, settings, job))) return 1;
     Queue queue(settings, job);
-    if (options.action == "run") return queue.Run();
+    if (options.action == "run") return queue.Run() | retention;
     if (options.action == "list") return queue.List();
     if (options.action == "retry") return queue.Retry(options.id);
     return queue.Drop(options.id);

@@ -1,7 +1,6 @@
 #include "formgate/ctl/queue_serve.h"
 
 #include <poll.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/ctl/ini_location.h"
 #include "formgate/ctl/queue_setup.h"
+#include "formgate/ctl/store_retention.h"
 #include "formgate/mail/delivery/delivery_pool.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/spool_delivery.h"
@@ -22,7 +22,6 @@
 #include "platform/directory_watch.h"
 #include "platform/presence_lock.h"
 #include "platform/signal_events.h"
-#include "platform/user_switch.h"
 
 namespace {
 
@@ -33,26 +32,27 @@ constexpr std::time_t kTemporaryMaxAge = 3600;
 // Lanes get this long to end their messages after SIGTERM; then they abandon them, so the
 // service is gone well within 10 s.
 constexpr auto kStopGrace = std::chrono::seconds(6);
+// The store's retention is applied this often (queue run applies it at each run).
+constexpr auto kRetentionEvery = std::chrono::hours(1);
 // A message another runner holds is looked at again after this, doubled each time, at most a minute.
 constexpr auto kBusyFirstRecheck = std::chrono::milliseconds(200);
 constexpr auto kBusyLastRecheck = std::chrono::seconds(60);
 
 struct ServeOptions {
     std::string ini;
-    std::string user;
     bool foreground = false;
 };
 
 bool ParseOptions(const std::vector<std::string>& arguments, ServeOptions& options) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        if ((word == "--ini" || word == "--user") && i + 1 < arguments.size()) {
-            (word == "--ini" ? options.ini : options.user) = arguments[++i];
+        if (word == "--ini" && i + 1 < arguments.size()) {
+            options.ini = arguments[++i];
         } else if (word == "--foreground") {
             options.foreground = true;
         } else {
             std::fprintf(stderr, "formgatectl queue serve: unexpected argument '%s'\n"
-                                 "usage: formgatectl queue [--ini FILE] serve [--foreground] [--user NAME]\n",
+                                 "usage: formgatectl [--user NAME] queue [--ini FILE] serve [--foreground]\n",
                          word.c_str());
             return false;
         }
@@ -60,22 +60,11 @@ bool ParseOptions(const std::vector<std::string>& arguments, ServeOptions& optio
     return true;
 }
 
-// Runs as `user` when started as root (refusing without one); "" or why it cannot go on.
-std::string TakeUser(const std::string& user) {
-    if (platform::RunningAsRoot()) {
-        if (user.empty()) {
-            return "refuses to run as root, which must not act on the files the web server's user can write; "
-                   "run it as that user, or give --user NAME (e.g. --user www-data) to become it";
-        }
-        std::string error = platform::BecomeUser(user);
-        return error.empty() ? "" : "cannot run as " + user + ": " + error;
-    }
-    const passwd* self = getpwuid(geteuid());
-    if (!user.empty() && (self == nullptr || user != self->pw_name)) {
-        return "--user " + user + " needs root to become that user; it runs as " +
-               std::string(self != nullptr ? self->pw_name : "this user") + " already";
-    }
-    return "";
+// The service never runs as root: it would act on the spool the web server's user can write.
+std::string RootProblem() {
+    if (geteuid() != 0) return "";
+    return "refuses to run as root, which must not act on the files the web server's user can write; run it as "
+           "that user, e.g. formgatectl --user www-data queue serve";
 }
 
 class QueueService {
@@ -119,6 +108,10 @@ public:
             if (Clock::now() >= nextScan_ || std::time(nullptr) >= nextRetry_) {
                 if (!Rescan()) return Stop(1, "the spool " + spool_.Directory() + " cannot be read or written any more");
             }
+            if (Clock::now() >= nextRetention_) {
+                ApplyStoreRetention(setup_->settings);
+                nextRetention_ = Clock::now() + kRetentionEvery;
+            }
         }
     }
 
@@ -139,7 +132,7 @@ private:
         platform::DirectoryWatch::Events events = watch_.Read();
         if (events.gone) return false;
         for (const std::string& name : events.names) {
-            if (Spool::IsMessageName(name)) pool_.Offer(name);
+            if (Spool::IsId(name)) pool_.Offer(name);
         }
         if (events.overflowed) nextScan_ = Clock::now();
         return true;
@@ -233,6 +226,7 @@ private:
     platform::SignalEvents signals_;
     platform::DirectoryWatch watch_;
     Clock::time_point nextScan_ = Clock::now();
+    Clock::time_point nextRetention_ = Clock::now();
     std::time_t nextRetry_ = std::numeric_limits<std::time_t>::max();
     std::map<std::string, Recheck> busy_;
 };
@@ -242,7 +236,7 @@ private:
 int RunQueueServe(const std::vector<std::string>& arguments) {
     ServeOptions options;
     if (!ParseOptions(arguments, options)) return 2;
-    if (std::string error = TakeUser(options.user); !error.empty()) {
+    if (std::string error = RootProblem(); !error.empty()) {
         std::fprintf(stderr, "formgatectl queue serve: %s\n", error.c_str());
         return 1;
     }

@@ -5,8 +5,8 @@
 // serve may run beside it. SIGTERM or SIGINT: it takes no new message, lets the current ones end
 // or abandons them (they stay waiting) and exits 0 within 10 s; SIGHUP: it reads QUILPT.ini again
 // and keeps the settings it has when the file cannot be used. It holds the spool's service lock
-// file while it runs. It runs as the web server's user: started as root it needs --user NAME and
-// becomes that user before it reads anything. It exits 1 when the spool itself cannot be used.
+// file while it runs. It runs as the web server's user, never as root (formgatectl --user NAME
+// becomes that user before anything is read). It exits 1 when the spool itself cannot be used.
 #pragma once
 
 #include <string>

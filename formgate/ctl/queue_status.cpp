@@ -5,6 +5,7 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
+#include "formgate/ctl/root_guard.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/settings.h"
@@ -42,6 +43,7 @@ int RunQueueStatus(const std::vector<std::string>& arguments) {
     StatusOptions options;
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;
+    if (!MayActAsRoot("queue", {{"the settings file", iniPath}})) return 1;
     MailJob job;
     InitMailJob(&job);
     Settings settings;

@@ -1,4 +1,5 @@
 #include "formgate/ctl/sections_report.h"
+#include "formgate/ctl/shown_setting.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,7 +85,8 @@ void ReportForm(const FormSection& form, const Settings& site, const std::vector
         const char* origin = form.Find(known.name) != nullptr ? ""
                              : inQuillpost                    ? " (from [Quillpost])"
                                                               : " (not set: the default)";
-        std::printf("    %-18s = %s%s\n", std::string(known.name).c_str(), ValueOf(own, known).c_str(), origin);
+        std::printf("    %-18s = %s%s\n", std::string(known.name).c_str(),
+                    ShownSettingValue(known.name, ValueOf(own, known)).c_str(), origin);
     }
     for (const std::string& note : notes) std::printf("    %s\n", note.c_str());
 }

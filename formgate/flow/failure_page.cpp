@@ -21,5 +21,5 @@ int WriteFailurePage(const CgiRequest& request, std::string_view charset, const 
 }
 
 void LogFailure(const MailJob& job, std::string_view message) {
-    WriteLogLines(job, kLogFailure, "Quillpost Failed: " + std::string(message));
+    WriteLog(job, kLogFailure, "Quillpost Failed: %s", std::string(message).c_str());
 }

@@ -5,6 +5,7 @@
 #include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
 #include "platform/ascii.h"
+#include "platform/utf8_sequence.h"
 
 namespace {
 
@@ -58,31 +59,6 @@ int PreferenceFor(std::string_view accept, std::string_view type) {
     return quality;
 }
 
-// The length of the valid UTF-8 sequence at the start of `text`, or 0.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length;
-    unsigned minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    unsigned code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < minimum || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
 }  // namespace
 
 bool AcceptPrefersJson(std::string_view accept) {
@@ -96,7 +72,7 @@ std::string JsonString(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = Utf8SequenceLength(text.substr(i));
+            const std::size_t length = platform::Utf8SequenceLength(text.substr(i));
             if (length != 0) {
                 json.append(text.substr(i, length));
                 i += length;

@@ -1,5 +1,7 @@
 #include "formgate/flow/request_driver.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -19,27 +21,32 @@
 #include "formgate/flow/request_method.h"
 #include "formgate/flow/required_fields.h"
 #include "formgate/flow/result_page.h"
+#include "formgate/flow/run_store.h"
 #include "formgate/flow/size_limit.h"
+#include "formgate/flow/store_receipt.h"
+#include "formgate/flow/submission_keeping.h"
 #include "formgate/flow/template_selection.h"
 #include "formgate/flow/upload_intake.h"
+#include "formgate/mail/delivery/send_files.h"
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
+#include "formgate/request/settings_reader.h"
 #include "formgate/webhook/webhook_step.h"
 #include "platform/ascii.h"
 #include "platform/output_capture.h"
+#include "platform/temp_file.h"
 
 namespace {
 
-// Debug mode: both maps as configuration left them, and nothing else happens.
-[[noreturn]] void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
+// Debug mode: both maps as configuration left them; the run does nothing else.
+void DumpVariables(CgiRequest& request, const Settings& settings, const MailJob& job) {
     request.PrintContentType(HtmlContentType(settings.charset));
     std::fputs("<PRE>\n", stdout);
     request.DumpFormData(stdout);
     request.DumpEnvironment(stdout);
     std::fputs("</PRE>\n", stdout);
     WriteLog(job, kLogFailure, "VARIABLE DEBUG MODE\n");
-    EndRequest();
 }
 
 void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::string& webTemplatePath) {
@@ -50,9 +57,15 @@ void AnswerSuccess(CgiRequest& request, std::string_view charset, const std::str
     }
 }
 
-// A failure of the send step: MaxMailBytes refused the form (413), else the mail could not be sent.
-Refusal SendFailure(const std::string& message, FailureKind kind) {
-    if (kind == FailureKind::kTooMuchData) return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+// A request that could not wait longer (503); a failure of the send step: MaxMailBytes refused
+// the form (413), else the mail could not be sent.
+Refusal FailureOf(const std::string& message, FailureKind kind) {
+    switch (kind) {
+        case FailureKind::kUnavailable:
+            return {.status = kStatusServiceUnavailable, .error = "unavailable", .message = message};
+        case FailureKind::kTooMuchData: return {.status = kStatusContentTooLarge, .error = "too_large", .message = message};
+        case FailureKind::kMailNotSent: break;
+    }
     return {.status = kStatusBadGateway, .error = "mail", .message = message};
 }
 
@@ -61,6 +74,10 @@ Refusal SendFailure(const std::string& message, FailureKind kind) {
 void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOnly) {
     InitMailJob(&job);
     const std::string iniPath = ReadConfiguration(job, settings);
+    // A signal that ends the run removes every file it holds, however many any form may upload:
+    // the uploads, a send's own files and the receipt counter's rewrite.
+    const int uploads = std::max(WidestUploadSettings(settings).maxUploads, 0);
+    platform::ReserveTempFiles(static_cast<std::size_t>(uploads) + kSendTempFiles + 1);
     job.pageCharset = settings.charset;  // every refusal's page says it
     EnforcePostOnly(request, job, settings);
     EnforceSizeLimit(request, job, settings);
@@ -70,8 +87,10 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
     EnforceFormUploadLimits(request, job, settings);
     // A honeypot hit is answered as a success, so it shows a receipt number but uses none up.
     const std::string honeypotField = FilledHoneypotField(request, settings);
-    CompleteFormValues(iniPath, job, request, settings,
-                       honeypotField.empty() && !headOnly ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly);
+    const ReceiptUse receiptUse = honeypotField.empty() && !headOnly ? ReceiptUse::kAdvance : ReceiptUse::kShowOnly;
+    CompleteFormValues(iniPath, job, request, settings, receiptUse);
+    RunStore store(request, job, settings);
+    TakeStoreReceipt(iniPath, request, job, settings, store, receiptUse);
 
     if (!CheckReferrer(request, settings)) {
         LogRefusedReferrer(request, job);
@@ -80,6 +99,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
     // Only a page allowed to post may see the environment and the settings' recipient.
     if (!platform::EqualsIgnoreCase(settings.debugVariables, "off") && request.HasFormValue("DEBUG_VARIABLES")) {
         DumpVariables(request, settings, job);
+        return;  // the dump is the whole answer
     }
     std::string webTemplatePath;
     SelectTemplates(request, settings, webTemplatePath);
@@ -88,7 +108,7 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
                  honeypotField.c_str());
     } else {
         if (!headOnly) {
-            EnforceRateLimit(request, job, settings);
+            EnforceRateLimit(request, job, settings, store);
             EnforceCaptcha(request, job, settings);
         }
         if (!CheckRecipients(request, settings)) {
@@ -103,9 +123,11 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
         if (headOnly) {
             WriteLog(job, kLogProgress, "HEAD request: answered with the headers only, no mail sent.\n");
         } else {
-            const bool mailed = SendFormMail(request, settings, job) != 0;
-            PostWebhooks(request, settings, job, mailed);
+            const SendResult sent = SendAndKeep(request, settings, job, store);
+            PostWebhooks(request, settings, job, sent != SendResult::kDisabled);
         }
+    } else if (!headOnly) {
+        KeepSpam(request, settings, job, store);
     }
     AnswerSuccess(request, settings.charset, webTemplatePath);
 }
@@ -113,6 +135,9 @@ void RunSteps(CgiRequest& request, Settings& settings, MailJob& job, bool headOn
 }  // namespace
 
 int RunRequest() {
+    // A web server that closed the connection makes a write fail, which is handled; the default
+    // action would end the run on the spot and leave its temporary files behind.
+    std::signal(SIGPIPE, SIG_IGN);
     CgiRequest request;
     Settings settings;
     MailJob job;
@@ -125,7 +150,7 @@ int RunRequest() {
         cutToHead = headOnly && answer.Start();
         RunSteps(request, settings, job, headOnly);
     } catch (const RequestEnd& end) {
-        if (end.failureMessage) WriteRefusal(request, job, SendFailure(*end.failureMessage, end.failureKind));
+        if (end.failureMessage) WriteRefusal(request, job, FailureOf(*end.failureMessage, end.failureKind));
     }
     if (cutToHead) {
         const std::string whole = answer.Stop();

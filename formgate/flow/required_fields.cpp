@@ -17,7 +17,7 @@ int CheckRequiredFields(const CgiRequest& request, std::string& message, std::ve
     const std::string required = request.GetFormValue("REQUIRED");
     int missing = 0;
     for (std::string_view name : SplitItems(required, kListSeparators)) {
-        if (request.HasFormValue(name)) {
+        if (request.HasVisitorValue(name)) {
             continue;
         }
         if (missing == 0) {
@@ -33,12 +33,10 @@ int CheckRequiredFields(const CgiRequest& request, std::string& message, std::ve
 }
 
 int EnforceRequiredFields(CgiRequest& request, const MailJob& job) {
-    if (!request.HasFormValue("EMAIL")) {
-        request.SetFormValue("EMAIL", "QuillpostLite");
-    }
     std::string message;
     std::vector<std::string> names;
     if (CheckRequiredFields(request, message, &names) == 0) {
+        if (!request.HasFormValue("EMAIL")) request.SetDefaultValue("EMAIL", "QuillpostLite");
         return 1;
     }
     if (!request.HasFormValue("REDIR_MISSING") || WantsJson(request)) {

@@ -10,6 +10,7 @@
 #include "formgate/mail/message/form_fields.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/template_engine.h"
+#include "formgate/template/template_file.h"
 #include "platform/ascii.h"
 
 namespace {

@@ -21,6 +21,12 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 constexpr std::string_view kValueStop = "`";
 
+// The value of a name in any letter case; most names are upper case already and need no copy.
+const std::string* FindByName(const VariableMap& map, std::string_view name) {
+    const bool upper = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    return upper ? map.Find(name) : map.Find(platform::AsciiUpper(name));
+}
+
 [[noreturn]] void FailInitialization(CgiRequest& request, const char* reason) {
     std::fprintf(stderr, "formgate: could not read the request: %s\n", reason);
     request.PrintContentType("text/html");
@@ -47,15 +53,15 @@ int CgiRequest::InitializeEnvironment() {
 int CgiRequest::ReadFormData(std::FILE* input, std::string_view valueSeparator) {
     try {
         valueSeparator_ = valueSeparator;
-        contentLength_ = std::max(0, platform::LeadingInt(GetEnvValue("CONTENT_LENGTH")));
+        contentLength_ = std::max(0, platform::LeadingInt(EnvValueView("CONTENT_LENGTH")));
         if (contentLength_ != 0 && HasMultipartBody()) return 1;
         if (contentLength_ != 0) {
             ReadBody(input);
         } else {
-            contentLength_ = static_cast<int32_t>(GetEnvValue("QUERY_STRING").size());
+            contentLength_ = static_cast<int32_t>(EnvValueView("QUERY_STRING").size());
             environment_.Set("CONTENT_LENGTH", std::to_string(contentLength_));
         }
-        std::string unescaped = UrlDecode(GetEnvValue("QUERY_STRING"));
+        std::string unescaped = UrlDecode(EnvValueView("QUERY_STRING"));
         if (!unescaped.empty()) environment_.Set("QUERY_STRING_UNESCAPED", unescaped);
         ParseFormData();
     } catch (const std::bad_alloc&) {
@@ -148,24 +154,41 @@ int CgiRequest::PrintContentType(std::string_view contentType) {
     return 1;
 }
 
-std::string CgiRequest::GetEnvValue(std::string_view name) const {
-    const std::string* value = environment_.Find(platform::AsciiUpper(name));
-    return value != nullptr ? *value : std::string();
+std::string CgiRequest::GetEnvValue(std::string_view name) const { return std::string(EnvValueView(name)); }
+
+std::string CgiRequest::GetFormValue(std::string_view name) const { return std::string(FormValueView(name)); }
+
+std::string_view CgiRequest::EnvValueView(std::string_view name) const {
+    const std::string* value = FindByName(environment_, name);
+    return value != nullptr ? std::string_view(*value) : std::string_view();
 }
 
-std::string CgiRequest::GetFormValue(std::string_view name) const {
-    const std::string* value = formVariables_.Find(platform::AsciiUpper(name));
-    return value != nullptr ? *value : std::string();
+std::string_view CgiRequest::FormValueView(std::string_view name) const {
+    const std::string* value = FindByName(formVariables_, name);
+    return value != nullptr ? std::string_view(*value) : std::string_view();
 }
 
 int CgiRequest::IsFormValueEmpty(std::string_view name) const {
-    const std::string* value = formVariables_.Find(platform::AsciiUpper(name));
+    const std::string* value = FindByName(formVariables_, name);
     return value == nullptr || value->empty() ? 1 : 0;
 }
 
 int CgiRequest::HasFormValue(std::string_view name) const { return IsFormValueEmpty(name) ? 0 : 1; }
 
-void CgiRequest::SetFormValue(std::string_view name, std::string_view value) { formVariables_.Set(name, value); }
+void CgiRequest::SetFormValue(std::string_view name, std::string_view value) {
+    formVariables_.Set(name, value);
+    std::erase(defaulted_, name);
+}
+
+void CgiRequest::SetDefaultValue(std::string_view name, std::string_view value) {
+    SetFormValue(name, value);
+    defaulted_.emplace_back(name);
+}
+
+bool CgiRequest::HasVisitorValue(std::string_view name) const {
+    return HasFormValue(name) != 0 && std::find(defaulted_.begin(), defaulted_.end(), platform::AsciiUpper(name)) ==
+                                          defaulted_.end();
+}
 
 void CgiRequest::AddFormValue(std::string_view name, std::string_view value) {
     std::string key = platform::AsciiUpper(name);
@@ -177,7 +200,7 @@ void CgiRequest::AddFormValue(std::string_view name, std::string_view value) {
     }
 }
 
-bool CgiRequest::HasMultipartBody() const { return IsFormDataType(GetEnvValue("CONTENT_TYPE")); }
+bool CgiRequest::HasMultipartBody() const { return IsFormDataType(EnvValueView("CONTENT_TYPE")); }
 
 void CgiRequest::SetOwnerFormValue(std::string_view name, std::string_view value) {
     std::string key = platform::AsciiUpper(name);
@@ -196,12 +219,16 @@ namespace {
 // value is shown as.
 template <typename Shown>
 void DumpMap(std::FILE* output, const char* heading, const VariableMap& map, Shown&& shown) {
-    std::fputs(heading, output);
-    std::fputs("---------------------\n", output);
+    std::string dump = heading;
+    dump += "---------------------\n";
     map.ForEach([&](std::string_view name, std::string_view value) {
-        const std::string line = "\t[" + EscapeHtml(name) + "] = " + EscapeHtml(shown(name, value)) + "\n";
-        std::fwrite(line.data(), 1, line.size(), output);
+        dump += "\t[";
+        AppendEscapedHtml(dump, name);
+        dump += "] = ";
+        AppendEscapedHtml(dump, shown(name, value));
+        dump += '\n';
     });
+    std::fwrite(dump.data(), 1, dump.size(), output);
 }
 
 }  // namespace

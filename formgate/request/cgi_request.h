@@ -41,10 +41,18 @@ public:
 
     std::string GetEnvValue(std::string_view name) const;
     std::string GetFormValue(std::string_view name) const;
+    // The same without a copy: valid until the value or its map next changes.
+    std::string_view EnvValueView(std::string_view name) const;
+    std::string_view FormValueView(std::string_view name) const;
     int IsFormValueEmpty(std::string_view name) const;
     int HasFormValue(std::string_view name) const;
     // The name is stored as given; callers pass upper-case names.
     void SetFormValue(std::string_view name, std::string_view value);
+    // A value the configuration gives where the visitor sent none (EMAIL from DEFAULTEMAIL, the
+    // last sender default): stored like SetFormValue, but HasVisitorValue does not count it.
+    void SetDefaultValue(std::string_view name, std::string_view value);
+    // Whether the form value is non-empty and the visitor's own, not a default.
+    bool HasVisitorValue(std::string_view name) const;
     // A field as the form sends it: the name upper-cased, the value joined to a non-empty earlier
     // value of that name with the value separator.
     void AddFormValue(std::string_view name, std::string_view value);
@@ -81,6 +89,7 @@ private:
     VariableMap environment_;
     VariableMap formVariables_;
     UploadedFiles uploads_;
+    std::vector<std::string> defaulted_;  // upper-case names whose value is a default
     std::vector<std::string> ownerValueNames_;  // upper case
     std::string formName_;
     int32_t contentLength_ = 0;

@@ -30,16 +30,16 @@ void ApplySettings(const std::string& iniPath, const std::string& currentDirecto
 
 void CompleteFormValues(const std::string& iniPath, const MailJob& job, CgiRequest& request, const Settings& settings,
                         ReceiptUse receiptUse) {
-    if (request.HasFormValue("RECEIPT_NUMBER")) {
+    if (request.HasFormValue("RECEIPT_NUMBER") && !ReceiptsFromStore(settings)) {
         if (receiptUse == ReceiptUse::kAdvance) {
-            AdvanceReceiptCounter(iniPath, job, request);
+            AdvanceReceiptCounter(iniPath, settings.receiptCounterFile, job, request);
         } else {
-            ShowReceiptCounter(iniPath, request);
+            ShowReceiptCounter(iniPath, settings.receiptCounterFile, job, request);
         }
     }
 
     if (!request.HasFormValue("EMAIL") && request.HasFormValue("DEFAULTEMAIL")) {
-        request.SetFormValue("EMAIL", request.GetFormValue("DEFAULTEMAIL"));
+        request.SetDefaultValue("EMAIL", request.GetFormValue("DEFAULTEMAIL"));
     }
     if (!request.HasFormValue("RECIPIENT")) {
         request.SetFormValue("RECIPIENT",

@@ -3,7 +3,8 @@
 // job its configured fields (the five of old and those of a submission to a provider); no form
 // value is needed for that, so limits on the body, TEMP and the upload limits are known before
 // the body is read. CompleteFormValues then hands out the receipt number when the form asks for
-// one and completes the form's EMAIL and RECIPIENT.
+// one (unless it comes from the submission store, a step of the flow) and completes the form's
+// EMAIL and RECIPIENT.
 #pragma once
 
 #include <string>

@@ -69,6 +69,13 @@ struct Settings {
     std::string webhookFormat;      // json, slack or discord
     std::string webhookSecretFile;  // empty: posts are not signed
     std::string recipientsOnlyAliases;  // "on": RECIPIENT may name aliases only
+    std::string store;              // sqlite:PATH or postgresql:CONNINFO; empty: nothing kept
+    std::string storePasswordFile;
+    std::string storeSpam = "off";  // on: honeypot hits are kept too, marked as spam
+    int storeRetentionDays = 0;     // 0: kept until removed by hand
+    std::string receiptCounter = "file";  // store: receipt numbers from the store
+    std::string rateLimitState = "file";  // store: the rate limit's counts in the store
+    std::string receiptCounterFile;  // empty: the counter is ReceiptNumber in QUILPT.ini
     std::string delivery;           // direct or queue (delivery_mode.h)
     int queueScanSeconds = 60;      // queue serve's rescan of the spool
     int queueReuseMessages = 100;   // messages over one SMTP connection of queue serve
@@ -87,7 +94,7 @@ inline long long MailByteLimit(const Settings& settings) {
 
 // One key of section [Quillpost]. It fills the text member or the number member it names (a
 // number is the decimal integer at the start of the value); a key with neither is read by its
-// own module (the receipt counter).
+// own module (the receipt counter's ReceiptNumber).
 struct KnownSetting {
     std::string_view name;      // compared without regard to letter case
     std::string_view fallback;  // the value when the key is absent
@@ -182,6 +189,19 @@ inline constexpr KnownSetting kKnownSettings[] = {
              &Settings::webhookFormat}),
     PerForm({"WebhookSecretFile", "", "file holding the secret that signs each webhook post; refused when others may read it",
              &Settings::webhookSecretFile}),
+    PerForm({"Store", "", "where every submission is kept: sqlite:PATH or postgresql:CONNINFO; empty: nowhere",
+             &Settings::store}),
+    PerForm({"StorePasswordFile", "", "file whose first line is the PostgreSQL store's password; refused when others may read it",
+             &Settings::storePasswordFile}),
+    PerForm({"StoreSpam", "off", "on: honeypot hits are kept in the store too, marked as spam", &Settings::storeSpam}),
+    {"StoreRetentionDays", "0", "days a stored submission is kept; queue run removes older ones; 0: kept", nullptr,
+     &Settings::storeRetentionDays},
+    {"ReceiptCounter", "file", "file: ReceiptNumber in this file; store: a counter in the store, shared by every web server",
+     &Settings::receiptCounter},
+    {"RateLimitState", "file", "file: the state file in StateDir; store: the counts in the store, shared by every web server",
+     &Settings::rateLimitState},
+    {"ReceiptCounterFile", "", "file of the receipt counter instead of ReceiptNumber, which it starts from; empty: QUILPT.ini",
+     &Settings::receiptCounterFile},
     {"Delivery", "direct",
      "direct: each mail is sent during the request; queue: spooled (needs SpoolDir) for formgatectl queue serve or queue run",
      &Settings::delivery},

@@ -1,5 +1,6 @@
 #include "formgate/request/cgi_request.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -15,7 +16,15 @@ int DigitValue(unsigned char d) {
 std::string UrlDecode(std::string_view text) {
     std::string decoded;
     decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Bytes that stand for themselves are copied a run at a time.
+        const auto special = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                                          [](char c) { return c == '+' || c == '%' || c == '\0'; });
+        const auto runEnd = static_cast<std::size_t>(special - text.begin());
+        decoded.append(text.substr(i, runEnd - i));
+        if (runEnd == text.size()) break;
+        i = runEnd;
         char c = text[i];
         if (c == '+') {
             c = ' ';
@@ -28,6 +37,7 @@ std::string UrlDecode(std::string_view text) {
         // Texts end at a zero byte everywhere in the system, so a decoded one ends the value.
         if (c == '\0') break;
         decoded += c;
+        ++i;
     }
     return decoded;
 }

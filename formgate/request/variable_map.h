@@ -10,7 +10,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 inline constexpr std::size_t kMapBuckets = 17;
@@ -19,7 +18,7 @@ std::size_t BucketOf(std::string_view key);
 
 class VariableMap {
 public:
-    VariableMap() = default;
+    VariableMap() { newestInBucket_.fill(kNoEntry); }
     VariableMap(const VariableMap&) = delete;
     VariableMap& operator=(const VariableMap&) = delete;
 
@@ -33,20 +32,30 @@ public:
     // Calls visit(name, value) for every entry in iteration order.
     template <typename Visitor>
     void ForEach(Visitor&& visit) const {
-        for (const auto& bucket : buckets_) {
-            for (auto it = bucket.rbegin(); it != bucket.rend(); ++it) {
-                const Entry& entry = entries_[*it];
-                visit(std::string_view(entry.name), std::string_view(entry.value));
+        for (std::uint32_t newest : newestInBucket_) {
+            for (std::uint32_t i = newest; i != kNoEntry; i = entries_[i].olderInBucket) {
+                visit(std::string_view(entries_[i].name), std::string_view(entries_[i].value));
             }
         }
     }
 
 private:
+    static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+
     struct Entry {
         std::string name;
         std::string value;
+        std::uint32_t olderInBucket;  // the entry inserted before it into its bucket, or kNoEntry
     };
-    std::deque<Entry> entries_;  // stable addresses, so the index may point into the names
-    std::array<std::vector<std::size_t>, kMapBuckets> buckets_;  // oldest first
-    std::unordered_map<std::string_view, std::size_t> index_;
+
+    // The slot of the index that holds the key, or the free slot where it would go.
+    std::size_t SlotOf(std::string_view key) const;
+    // Doubles the index and places every entry again.
+    void GrowIndex();
+
+    std::deque<Entry> entries_;  // in insertion order; stable addresses for the pointers Find hands out
+    std::array<std::uint32_t, kMapBuckets> newestInBucket_;
+    // Open addressing with linear probing, at most half full: a slot holds an entry's number + 1,
+    // or 0 when it is free.
+    std::vector<std::uint32_t> index_;
 };

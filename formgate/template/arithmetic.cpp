@@ -1,34 +1,39 @@
 #include "formgate/template/arithmetic.h"
 
+#include <array>
 #include <string>
-#include <vector>
 
 #include "formgate/base/text.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/number_text.h"
 #include "platform/ascii.h"
-#include "platform/text_limit.h"
 
 namespace {
 
 // The token's value when it is a non-zero number, else the value of the variable it names.
 double OperandValue(const CgiRequest& request, std::string_view token) {
     const double constant = LeadingNumber(token);
-    return constant != 0.0 ? constant : LeadingNumber(request.GetFormValue(token));
+    return constant != 0.0 ? constant : LeadingNumber(request.FormValueView(token));
+}
+
+// NAME, OP, A and B: the first four items of the expression, empty where it has fewer.
+std::array<std::string_view, 4> ExpressionTokens(std::string_view expression) {
+    std::array<std::string_view, 4> tokens;
+    Tokenizer items(expression.substr(0, kMaxExpression), kListSeparators);
+    for (std::string_view& token : tokens) {
+        if (!items.Next(token)) break;
+    }
+    return tokens;
 }
 
 }  // namespace
 
 void ApplyArithmetic(CgiRequest& request, std::string_view expression) {
-    const std::string workArea = platform::CutText(expression, kMaxExpression);
-    const std::vector<std::string_view> tokens = SplitItems(workArea, kListSeparators);
-    auto token = [&](std::size_t i) { return i < tokens.size() ? tokens[i] : std::string_view(); };
-    const std::string_view name = token(0);
-    const std::string_view op = token(1);
+    const auto [name, op, aToken, bToken] = ExpressionTokens(expression);
 
-    double accumulator = LeadingNumber(request.GetFormValue(name));
-    const double a = OperandValue(request, token(2));
-    double b = OperandValue(request, token(3));
+    double accumulator = LeadingNumber(request.FormValueView(name));
+    const double a = OperandValue(request, aToken);
+    double b = OperandValue(request, bToken);
     if (b == 0.0) {
         b = 1.0;
     }

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr std::string_view kOperatorCharacters = "<>=!";
+// The characters an operator is made of.
+bool IsOperatorCharacter(char c) { return c == '<' || c == '>' || c == '=' || c == '!'; }
 
 bool IsNumeric(std::string_view operand) { return platform::LeadingInt(operand) != 0; }
 
@@ -20,17 +21,21 @@ bool IsQuoted(std::string_view operand) {
 }
 
 // A number as its eight-digit text, a quoted text without its quotes, a name as its variable's
-// value (itself an eight-digit text when it starts with a non-zero number).
-std::string ComparisonText(const CgiRequest& request, std::string_view operand) {
-    if (IsNumeric(operand)) {
-        return PaddedInteger(platform::LeadingInt(operand));
+// value (itself an eight-digit text when it starts with a non-zero number). The eight-digit
+// texts are kept in `number`.
+std::string_view ComparisonText(const CgiRequest& request, std::string_view operand, std::string& number) {
+    if (const int value = platform::LeadingInt(operand); value != 0) {
+        return number = PaddedInteger(value);
     }
     if (IsQuoted(operand)) {
         const std::string_view inner = operand.substr(std::min(operand.find_first_not_of('"'), operand.size()));
-        return std::string(inner.substr(0, inner.find('"')));
+        return inner.substr(0, inner.find('"'));
     }
-    const std::string value = request.GetFormValue(operand);
-    return IsNumeric(value) ? PaddedInteger(platform::LeadingInt(value)) : value;
+    const std::string_view text = request.FormValueView(operand);
+    if (const int value = platform::LeadingInt(text); value != 0) {
+        return number = PaddedInteger(value);
+    }
+    return text;
 }
 
 unsigned char FoldCase(char c) {
@@ -85,17 +90,16 @@ int OperatorHolds(std::string_view op, int outcome) {
 
 int EvaluateCondition(const CgiRequest& request, std::string_view expression) {
     const std::string_view text = Trim(expression, kWhiteSpace);
-    const std::size_t operatorStart = text.find_first_of(kOperatorCharacters);
-    const std::string_view left = Trim(text.substr(0, operatorStart), kWhiteSpace);
-    std::string_view op;
-    std::string_view right;
-    if (operatorStart != std::string_view::npos) {
-        const std::size_t operatorEnd = std::min(text.find_first_not_of(kOperatorCharacters, operatorStart), text.size());
-        op = text.substr(operatorStart, operatorEnd - operatorStart);
-        right = Trim(text.substr(operatorEnd), kWhiteSpace);
-    }
+    const auto operatorStart = std::find_if(text.begin(), text.end(), IsOperatorCharacter);
+    const auto operatorEnd = std::find_if_not(operatorStart, text.end(), IsOperatorCharacter);
+    const std::string_view left = Trim(std::string_view(text.begin(), operatorStart), kWhiteSpace);
+    const std::string_view op(operatorStart, operatorEnd);
+    const std::string_view right = Trim(std::string_view(operatorEnd, text.end()), kWhiteSpace);
     if (right.empty() && (IsNumeric(left) || IsQuoted(left) || request.HasFormValue(left))) {
         return 1;
     }
-    return OperatorHolds(op, CompareIgnoringCase(ComparisonText(request, left), ComparisonText(request, right)));
+    std::string leftNumber;
+    std::string rightNumber;
+    return OperatorHolds(op, CompareIgnoringCase(ComparisonText(request, left, leftNumber),
+                                                 ComparisonText(request, right, rightNumber)));
 }

@@ -4,14 +4,12 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "formgate/base/html_escape.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/template/arithmetic.h"
 #include "formgate/template/condition.h"
+#include "formgate/template/included_texts.h"
 #include "formgate/template/pending_attachment.h"
 #include "formgate/template/template_line_reader.h"
 
@@ -24,7 +22,7 @@ int includeDepth = 0;
 constexpr std::size_t kDeepestFlagLevel = 255;
 
 // The character that closes a directive opened by `c`, or '\0' when `c` opens none.
-char ClosingCharacter(char c) {
+constexpr char ClosingCharacter(char c) {
     switch (c) {
     case '^': return '^';
     case '%': return '%';
@@ -36,20 +34,42 @@ char ClosingCharacter(char c) {
     }
 }
 
-// The line up to its first line end.
-std::string_view WithoutLineEnd(std::string_view line) {
-    const auto end = std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
-    return line.substr(0, static_cast<std::size_t>(end - line.begin()));
+// For every byte, whether it means something in a shown part of a line: the escape, a block's
+// brace, the start of a comment or the opening character of a directive.
+constexpr std::array<bool, 256> kMeaningful = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        const char c = static_cast<char>(byte);
+        table[byte] = c == '\\' || c == '{' || c == '}' || c == ';' || ClosingCharacter(c) != '\0';
+    }
+    return table;
+}();
+
+// The position of the first character at or after `from` that the predicate accepts, else the end.
+template <typename Predicate>
+std::size_t FindFrom(std::string_view line, std::size_t from, Predicate accepts) {
+    return static_cast<std::size_t>(std::find_if(line.begin() + static_cast<std::ptrdiff_t>(from), line.end(), accepts) -
+                                    line.begin());
 }
 
-// One ProcessTemplate call: its block level and level flags.
+// The line up to its first line end.
+std::string_view WithoutLineEnd(std::string_view line) {
+    return line.substr(0, FindFrom(line, 0, [](char c) { return c == '\r' || c == '\n'; }));
+}
+
+void Expand(CgiRequest& request, std::FILE* templateStream, std::FILE* output, IncludedTexts& includes);
+
+// One template of a page: its block level and level flags.
 class Expansion {
 public:
-    Expansion(CgiRequest& request, std::FILE* output) : request_(request), output_(output) { flags_.fill(1); }
+    Expansion(CgiRequest& request, std::FILE* output, IncludedTexts& includes)
+        : request_(request), output_(output), includes_(includes) {
+        flags_.fill(1);
+    }
 
     void Run(std::FILE* templateStream) {
-        std::string line;
-        while (ReadTemplateLine(line, kMaxTemplateLine, templateStream) != 0) {
+        TemplateLineReader lines(templateStream);
+        for (std::string_view line = lines.Next(); !line.empty(); line = lines.Next()) {
             if (line.front() == '\n' || line.front() == '\r') {
                 Write('\n');  // an empty line, written in every state
                 continue;
@@ -63,31 +83,44 @@ private:
 
     void ExpandLine(std::string_view line) {
         line = WithoutLineEnd(line);
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const char c = line[i];
-            if (c == '\\' && Shown()) {
-                if (i + 1 == line.size()) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (!Shown()) {
+                // Only the braces count in a hidden part; a backslash escapes nothing there.
+                i = FindFrom(line, i, [](char c) { return c == '{' || c == '}'; });
+                if (i == line.size()) {
                     break;
                 }
-                Write(line[++i]);
+                line[i] == '{' ? OpenBlock() : CloseBlock();
+                ++i;
+                continue;
+            }
+            const std::size_t next = FindFrom(line, i, [](char c) { return kMeaningful[static_cast<unsigned char>(c)]; });
+            Write(line.substr(i, next - i));
+            if (next == line.size()) {
+                break;
+            }
+            const char c = line[next];
+            i = next + 1;
+            if (c == '\\') {
+                if (i == line.size()) {
+                    break;
+                }
+                Write(line[i++]);
             } else if (c == '{') {
                 OpenBlock();
             } else if (c == '}') {
                 CloseBlock();
-            } else if (!Shown()) {
-                continue;  // also the character after a backslash, which escapes nothing here
             } else if (c == ';') {
                 break;
-            } else if (const char closing = ClosingCharacter(c); closing != '\0') {
-                const std::size_t end = line.find(closing, i + 1);
+            } else {
+                const std::size_t end = line.find(ClosingCharacter(c), i);
                 if (end == std::string_view::npos) {
-                    ActUnclosed(c, line.substr(i + 1));
+                    ActUnclosed(c, line.substr(i));
                     break;
                 }
-                Act(c, line.substr(i + 1, end - i - 1));
-                i = end;
-            } else {
-                Write(c);
+                Act(c, line.substr(i, end - i));
+                i = end + 1;
             }
         }
         if (Shown()) {
@@ -114,8 +147,8 @@ private:
 
     void Act(char directive, std::string_view text) {
         switch (directive) {
-        case '^': Write(EscapeHtml(request_.GetEnvValue(text))); break;
-        case '%': Write(EscapeHtml(request_.GetFormValue(text))); break;
+        case '^': WriteEscapedHtml(output_, request_.EnvValueView(text)); break;
+        case '%': WriteEscapedHtml(output_, request_.FormValueView(text)); break;
         case '*': SetPendingAttachmentPath(text); break;
         case '[':
             if (level_ + 1 <= kDeepestFlagLevel) {
@@ -144,48 +177,42 @@ private:
         if (path.empty()) {
             return;
         }
-        std::FILE* included = OpenTemplateFile(std::string(path));
+        std::FILE* included = includes_.Open(std::string(path));
         if (included == nullptr) {
             Write("\nCould not include template.\n");
             return;
         }
-        ProcessTemplate(request_, included, output_);
+        Expand(request_, included, output_, includes_);
         std::fclose(included);
     }
 
     void Write(char c) { fputc_unlocked(c, output_); }
-    void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), output_); }
+    void Write(std::string_view text) {
+        if (!text.empty()) std::fwrite(text.data(), 1, text.size(), output_);
+    }
 
     CgiRequest& request_;
     std::FILE* output_;
+    IncludedTexts& includes_;
     std::size_t level_ = 0;
     std::array<unsigned char, kDeepestFlagLevel + 1> flags_;
 };
 
-}  // namespace
-
-std::FILE* OpenTemplateFile(const std::string& path) {
-    // Opened without blocking, so that a pipe in the way cannot stall the request.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    struct stat status;
-    std::FILE* file = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? fdopen(fd, "r") : nullptr;
-    if (file == nullptr) {
-        close(fd);
-    }
-    return file;
-}
-
-int ProcessTemplate(CgiRequest& request, std::FILE* templateStream, std::FILE* output) {
+// A template of the page, an included one too: every expansion clears the pending attachment.
+void Expand(CgiRequest& request, std::FILE* templateStream, std::FILE* output, IncludedTexts& includes) {
     SetPendingAttachmentPath("");
     if (++includeDepth > kMaxIncludeDepth) {
         std::fputs("\nInclude Nesting Limit Exceeded.\n", output);
-        --includeDepth;
-        return 1;
+    } else {
+        Expansion(request, output, includes).Run(templateStream);
     }
-    Expansion(request, output).Run(templateStream);
     --includeDepth;
+}
+
+}  // namespace
+
+int ProcessTemplate(CgiRequest& request, std::FILE* templateStream, std::FILE* output) {
+    IncludedTexts includes;  // the files this page includes, each read once
+    Expand(request, templateStream, output, includes);
     return 1;
 }

@@ -6,16 +6,13 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
 
 class CgiRequest;
 
-// ProcessTemplate calls in progress at most; a deeper include writes a message instead.
+// Templates of a page in expansion at once, the page itself counted; a deeper include writes a
+// message instead.
 inline constexpr int kMaxIncludeDepth = 10;
 
-// The template file at `path` opened for reading; nullptr when it cannot be opened or is no
-// regular file (directories, devices and pipes are not templates).
-std::FILE* OpenTemplateFile(const std::string& path);
-
-// Expands the whole of `templateStream`, which stays open. Always 1.
+// Expands the whole of `templateStream`, which stays open, as one page: a file the page includes
+// several times is read once (included_texts.h). Always 1.
 int ProcessTemplate(CgiRequest& request, std::FILE* templateStream, std::FILE* output);

@@ -188,7 +188,9 @@ std::unique_ptr<ClientSession> StartClientSession(int fd, const ClientOptions& o
     SSL_set_app_data(ssl.get(), &report);
     SSL_set_verify(ssl.get(), SSL_VERIFY_PEER, NoteCertificate);
     // Without a host to check, OpenSSL would accept a trusted certificate for any name. An
-    // address is checked against the certificate's addresses and is never sent as SNI.
+    // address is checked against the certificate's addresses and is never sent as SNI. A name
+    // counts only from subjectAltName: the subject's CN is no statement of the names it serves.
+    SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
     bool named = IsAddressLiteral(options.host)
                      ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), options.host.c_str()) == 1
                      : SSL_set1_host(ssl.get(), options.host.c_str()) == 1 &&

@@ -1,5 +1,6 @@
 // Feeds an arbitrary header file to the header file reader and line parser and each value to the
-// address list writer, as the envelope step does, with both files held in memory; and the same
+// address list writer and the sender's parser (whose address never holds a control character),
+// as the envelope step does, with both files held in memory; and the same
 // bytes as a form's RECIPIENT to the allow-list, which must allow every RCPT TO address of a value
 // it allows.
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "formgate/mail/smtp/address.h"
 #include "formgate/mail/message/header_file.h"
 #include "formgate/mail/message/mail_header.h"
+#include "platform/ascii.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -25,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!ParseHeaderLine(piece, name, value)) continue;
             if (name.empty()) __builtin_trap();
             if (IsRecipientHeader(name)) WriteAddressList(list, value);
+            for (char c : ChooseSender(value, "job@x")) {
+                if (platform::IsControl(c)) __builtin_trap();
+            }
         }
     }
     static const RecipientAllowList allowList("", "@y.org b@x.org");

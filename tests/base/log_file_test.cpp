@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <unistd.h>
 
@@ -47,6 +48,31 @@ TEST(WriteLog, EntryFormatAndALineEndWhereTheMessageHasNone) {
     EXPECT_TRUE(std::regex_match(fgtest::ReadFile(dir / "f.log"),
                                  std::regex(stamp + "Cannot open Header File\\.\n" + stamp + "value 7 x\n")))
         << fgtest::ReadFile(dir / "f.log");
+}
+
+// Every entry is one line, whatever the format or a value holds: only the entry's last line end
+// (LF, or CR LF where a value such as a server's reply brings it) is written as such.
+TEST(WriteLog, AnEntryIsOneLine) {
+    struct Case {
+        const char* title;
+        std::string logged;  // what the entry's message comes out as
+        std::function<void(const MailJob&)> write;
+    };
+    const Case cases[] = {
+        {"the format's own line ends", "a\\x0Ab\\x0D\\x0Ac\n", [](const MailJob& job) { WriteLog(job, 1, "a\nb\r\nc\n"); }},
+        {"a value's line ends", "v: x\\x0A[01/01/26|00:00:00|00001] y\n",
+         [](const MailJob& job) { WriteLog(job, 1, "v: %s\n", "x\n[01/01/26|00:00:00|00001] y"); }},
+        {"a value ending the entry keeps its CR LF", "reply: 250 a\\x0A250 b\r\n",
+         [](const MailJob& job) { WriteLog(job, 1, "reply: %s", "250 a\n250 b\r\n"); }},
+        {"a lone CR at the end is shown", "x\\x0D\n", [](const MailJob& job) { WriteLog(job, 1, "x\r"); }},
+    };
+    for (const Case& c : cases) {
+        fgtest::TempDir dir;
+        MailJob job = JobLoggingTo(dir / "f.log", 1);
+        c.write(job);
+        const std::string log = fgtest::ReadFile(dir / "f.log");
+        EXPECT_EQ(log.substr(log.find("] ") + 2), c.logged) << c.title;
+    }
 }
 
 TEST(WriteLog, FileIsCreatedEvenWhenTheEntryIsNotWritten) {

@@ -260,6 +260,9 @@ TEST(FormgatectlCheck, ListsTheFormSectionsAndFlagsWhatFormgateIgnores) {
         "    Webhook            =  (not set: the default)\n"
         "    WebhookFormat      = json (not set: the default)\n"
         "    WebhookSecretFile  =  (not set: the default)\n"
+        "    Store              =  (not set: the default)\n"
+        "    StorePasswordFile  =  (not set: the default)\n"
+        "    StoreSpam          = off (not set: the default)\n"
         "    UNKNOWN KEY Subjet = Hello: formgate ignores it (did you mean SUBJECT?)\n"
         "    SMTP = elsewhere: not a setting of a form; formgate ignores it here (it belongs in [Quillpost])\n";
 
@@ -298,3 +301,22 @@ TEST(FormgatectlCheck, ListsTheFormSectionsAndFlagsWhatFormgateIgnores) {
 }
 
 }  // namespace
+
+// A chat service's webhook URL carries its secret token in the path: check shows scheme and host only.
+TEST(FormgatectlCheck, ShowsAWebhookByItsHostOnly) {
+    RealSmtpServer server;
+    fgtest::TempDir site;
+    CheckRun run = RunCheck(site, "SMTP=127.0.0.1:" + std::to_string(server.Port()) +
+                                      "\nWebhook=https://hooks.example.com/services/T0/B0/TOKEN-IN-PATH "
+                                      "https://user:PASSWORD-IN-URL@chat.example.org:8443/api/TOKEN-TWO?key=QUERY-TOKEN\n"
+                                      "[Form contact]\nWebhook=https://hooks.example.com/services/T1/FORM-TOKEN\n"
+                                      "[Quillpost]\n");
+    const std::string& output = run.result.output;
+    EXPECT_NE(output.find("Webhook            = https://hooks.example.com/... https://chat.example.org:8443/...\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Webhook            = https://hooks.example.com/...\n"), std::string::npos) << output;
+    for (const char* secret : {"TOKEN-IN-PATH", "PASSWORD-IN-URL", "TOKEN-TWO", "QUERY-TOKEN", "FORM-TOKEN"}) {
+        EXPECT_EQ(output.find(secret), std::string::npos) << secret << " shown in:\n" << output;
+    }
+}

@@ -43,15 +43,17 @@ public:
     const fgtest::TempDir& Dir() const { return dir_; }
     std::string Path(const std::string& name) const { return dir_ / name; }
 
+    // `before`: formgatectl's own options before the command (--user NAME).
     fgtest::ProgramResult Check(const std::string& settings, std::vector<std::string> more = {},
-                                const std::string& ini = "") const {
+                                const std::string& ini = "", std::vector<std::string> before = {}) const {
         const std::string path = ini.empty() ? Path("QUILPT.ini") : ini;
         fs::create_directories(fs::path(path).parent_path());
         fgtest::WriteFile(path, "[Quillpost]\n" + settings + "TEMP=" + dir_.Path() + "\nLOGFILE=" + Path("formgate.log") +
                                     "\nTEMPLATE_DIR=" + dir_.Path() + "/\n");
         fgtest::ProgramRun run;
         run.program = fgtest::BinPath("formgatectl");
-        run.arguments = {"check", "--ini", path, "--web-user", WebUser()};
+        run.arguments = before;
+        run.arguments.insert(run.arguments.end(), {"check", "--ini", path, "--web-user", WebUser()});
         run.arguments.insert(run.arguments.end(), more.begin(), more.end());
         run.environment = {"PATH=/usr/bin:/bin"};
         run.workingDirectory = dir_.Path();
@@ -181,8 +183,15 @@ TEST(CheckTruths, WarnsOfWhatAProductionSiteShouldNotKeep) {
     const fgtest::ProgramResult closed = site.Check(kProduction + Smtp(server.Port()));
     EXPECT_TRUE(Has(closed, "Warnings (what a production site should not keep):\n  none\n")) << closed.output;
     chmod(site.Path("").c_str(), 0777);
-    const fgtest::ProgramResult open = site.Check(kProduction + Smtp(server.Port()));
+    // Root acts on no settings another user can change; the web server's user sees the warnings.
+    const fgtest::ProgramResult asRoot = site.Check(kProduction + Smtp(server.Port()));
+    const fgtest::ProgramResult open = site.Check(kProduction + Smtp(server.Port()), {}, "", {"--user", WebUser()});
     chmod(site.Path("").c_str(), 0755);
+    EXPECT_EQ(asRoot.exitStatus, 1);
+    EXPECT_TRUE(asRoot.errors.starts_with("formgatectl check: refusing to run as root: the settings file " +
+                                          site.Path("QUILPT.ini") + " can be changed by others than root: " +
+                                          site.Dir().Path() + " is writable by everyone (mode 0777).\n"))
+        << asRoot.errors;
     EXPECT_TRUE(Has(open, "WARNING: the web server's user nobody can write " + site.Dir().Path() +
                               ": a break-in into the web server could change the answer pages.\n"))
         << open.output;
@@ -254,9 +263,18 @@ TEST(CheckTruths, SendmailIsTheMailPathWhenSet) {
         EXPECT_FALSE(Has(result, "connect")) << "no SMTP step is tried\n" << result.output;
     }
     chmod(site.Path("bin").c_str(), 0777);
-    const fgtest::ProgramResult writable = site.Check("Sendmail=" + program + "\n" + kProduction + Smtp(smtp.Port()),
-                                                      {"--send-to", "bob@y.org"});
+    // Root starts no program another user can change; run as the web server's user, the check
+    // says why the program will not do.
+    const std::string writableSendmail = "Sendmail=" + program + "\n" + kProduction + Smtp(smtp.Port());
+    const fgtest::ProgramResult asRoot = site.Check(writableSendmail, {"--send-to", "bob@y.org"});
+    const fgtest::ProgramResult writable =
+        site.Check(writableSendmail, {"--send-to", "bob@y.org"}, "", {"--user", WebUser()});
     chmod(site.Path("bin").c_str(), 0755);
+    EXPECT_EQ(asRoot.exitStatus, 1);
+    EXPECT_TRUE(asRoot.errors.starts_with("formgatectl check: refusing to run as root: the Sendmail program " +
+                                          program + " can be changed by others than root: " + site.Path("bin") +
+                                          " is writable by everyone (mode 0777).\n"))
+        << asRoot.errors;
     EXPECT_TRUE(Has(writable, "the web server's user nobody can write " + site.Path("bin") +
                                   ", so it could change the program that runs for every mail"))
         << writable.output;

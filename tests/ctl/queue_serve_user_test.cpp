@@ -1,6 +1,6 @@
-// formgatectl queue serve and the user it runs as: started as root without --user it refuses
-// before it reads anything; with --user it becomes that user (its process runs under that user's
-// id while it holds the spool); as an ordinary user --user cannot name another.
+// formgatectl queue serve and the user it runs as: started as root it refuses before it touches
+// the spool; with formgatectl --user NAME it runs as that user (its process under that user's id
+// while it holds the spool, the spool made by that user); an ordinary user cannot name another.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "platform/presence_lock.h"
-#include "platform/user_switch.h"
 #include "tests/mail/serve_process.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -35,7 +34,7 @@ std::string WriteIni(const fgtest::TempDir& site) {
 }
 
 TEST(QueueServeUser, AsRootItNeedsUserAndThenRunsAsThatUser) {
-    if (!platform::RunningAsRoot()) GTEST_SKIP() << "only root can be refused";
+    if (geteuid() != 0) GTEST_SKIP() << "only root can be refused";
     fgtest::TempDir site;
     std::string ini = WriteIni(site);
     {
@@ -49,7 +48,7 @@ TEST(QueueServeUser, AsRootItNeedsUserAndThenRunsAsThatUser) {
     ASSERT_NE(nobody, nullptr);
     for (const auto& entry : fs::recursive_directory_iterator(site.Path())) chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
     chown(site.Path().c_str(), nobody->pw_uid, nobody->pw_gid);
-    ServeProcess serve(ini, site / "errors", {"--user", "nobody"});
+    ServeProcess serve(ini, site / "errors", {}, {"--user", "nobody"});
     ASSERT_TRUE(WaitFor([&] { return platform::PresenceHolder(site / "spool/service.lock") == serve.Pid(); },
                         std::chrono::seconds(10)))
         << fgtest::ReadFile(site / "errors");
@@ -63,12 +62,13 @@ TEST(QueueServeUser, AsRootItNeedsUserAndThenRunsAsThatUser) {
 }
 
 TEST(QueueServeUser, AnOrdinaryUserCannotNameAnother) {
-    if (platform::RunningAsRoot()) GTEST_SKIP() << "root may name any user";
+    if (geteuid() == 0) GTEST_SKIP() << "root may name any user";
     fgtest::TempDir site;
-    ServeProcess serve(WriteIni(site), site / "errors", {"--user", "root"});
+    ServeProcess serve(WriteIni(site), site / "errors", {}, {"--user", "root"});
     ASSERT_TRUE(serve.WaitForExit(std::chrono::seconds(10)));
-    EXPECT_EQ(serve.ExitStatus(), 1);
-    EXPECT_NE(fgtest::ReadFile(site / "errors").find("needs root"), std::string::npos);
+    EXPECT_EQ(serve.ExitStatus(), 2);
+    EXPECT_NE(fgtest::ReadFile(site / "errors").find("only root can run as another user"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(site / "spool"));
 }
 
 }  // namespace

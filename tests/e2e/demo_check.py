@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The demo's non-interactive proof: installs and starts the stack, submits every installed sample
-form once with curl, and shows the answers, the mail received, the settings and the log.
-Exits 1 when a form is refused or its mail does not arrive.
+form once with curl, and shows the answers, the mail received, the settings, the log, and what
+the store kept (formgatectl submissions list and a CSV export).
+Exits 1 when a form is refused, its mail does not arrive or its submission is not kept.
 Usage: demo_check.py BIN_DIR TREE
 """
 import shlex
@@ -33,6 +34,16 @@ def curl(args: list) -> str:
     return answer.stdout
 
 
+def formgatectl(bin_dir: Path, stack: Stack, args: list) -> str:
+    command = [str(bin_dir / "formgatectl"), "submissions", "--ini", str(stack.ini_path)] + args
+    print("$ " + shlex.join(command), flush=True)
+    done = subprocess.run(command, capture_output=True, text=True, errors="replace", timeout=60)
+    print((done.stdout + done.stderr).rstrip("\n"), flush=True)
+    if done.returncode != 0:
+        raise SystemExit(f"demo check failed: formgatectl ended with {done.returncode}")
+    return done.stdout
+
+
 def submit_form(stack: Stack, form: dict) -> str:
     page_url = f"{stack.url}/{form['page']}"
     args = ["-e", page_url] + (["-G"] if form["method"] == "GET" else [])
@@ -45,6 +56,7 @@ def main() -> int:
     bin_dir, tree = Path(sys.argv[1]), Path(sys.argv[2])
     shutil.rmtree(tree, ignore_errors=True)
     stack = Stack(bin_dir, tree)
+    listed = ""
     heading("setup --unattended installs the product")
     try:
         print(stack.start().rstrip("\n"))
@@ -88,6 +100,9 @@ def main() -> int:
         print(stack.ini_path.read_text(), end="")
         heading(f"formgate log {stack.log_file}")
         print(stack.log_file.read_text(errors="replace") if stack.log_file.exists() else "(empty)", end="")
+        heading(f"The store {stack.store_file}: every submission that was mailed is kept")
+        listed = formgatectl(bin_dir, stack, ["list"])
+        formgatectl(bin_dir, stack, ["export", "--format", "csv"])
     finally:
         stack.stop()
 
@@ -96,6 +111,9 @@ def main() -> int:
         problems.append(f"DKIM verification failed for {', '.join(unsigned)}")
     if len(messages) != len(mailing):
         problems.append(f"{len(messages)} mail(s) received for {len(mailing)} form(s) that send mail")
+    kept = f"{len(mailing)} submission{'' if len(mailing) == 1 else 's'}\n"
+    if not listed.endswith(kept):
+        problems.append(f"the store does not list {kept.strip()}")
     if problems:
         print(f"\ndemo check failed: {'; '.join(problems)}")
         return 1

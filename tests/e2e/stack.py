@@ -102,6 +102,7 @@ class Stack:
         self.maildir = self.root / "maildir"
         self.log_dir = self.root / "log"
         self.spool_dir = self.root / "spool"
+        self.store_file = self.root / "store" / "submissions.sqlite"
         self.log_file = self.log_dir / "formgate.log"
         self.dkim_dir = self.root / "dkim"
         self.dkim_record = self.dkim_dir / "rsa.txt"
@@ -138,9 +139,10 @@ class Stack:
 
     def _configure(self) -> None:
         # The settings a site owner adds to what setup wrote: the log, the spool, who may use the
-        # form, the honeypot field of the sample contact form, the key that signs its mail, and
-        # the contact form's own section.
+        # form, the honeypot field of the sample contact form, the key that signs its mail, the
+        # contact form's own section, and the store that keeps every submission.
         self.dkim_dir.mkdir(exist_ok=True)
+        self.store_file.parent.mkdir(mode=0o700, exist_ok=True)
         key, self.dkim_record = make_key(self.dkim_dir, "rsa")
         extra = {
             "LOGFILE": self.log_file,
@@ -153,6 +155,7 @@ class Stack:
             "DKIM_KeyFile": key,
             "Honeypot": HONEYPOT,
             "UploadTypes": UPLOAD_TYPES,
+            "Store": f"sqlite:{self.store_file}",
         }
         text = self.ini_path.read_text()
         if not text.endswith("\n"):

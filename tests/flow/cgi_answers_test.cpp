@@ -27,9 +27,11 @@ std::string FailurePage(const std::string& message) {
 
 class Site {
 public:
+    // Settings of its own from the start (every default), found before any of the machine's.
     Site() {
         std::filesystem::copy_file(fgtest::BinPath("formgate"), dir_ / "formgate");
         std::filesystem::permissions(dir_ / "formgate", std::filesystem::perms::owner_all);
+        Ini("");
     }
 
     void Ini(const std::string& lines) { fgtest::WriteFile(dir_ / "QUILPT.ini", "[Quillpost]\n" + lines); }
@@ -67,6 +69,20 @@ TEST(ResultPage, BuiltInPageBytes) {
     EXPECT_EQ(site.Get("name=Ann&disable_mail=1"),
               kResultHead + Row("DISABLE_MAIL", "1") + Row("EMAIL", "QuillpostLite") + Row("NAME", "Ann") +
                   "</TABLE><HR></BODY>\n</HTML>");
+}
+
+TEST(ResultPage, ThroughALinkTheSettingsBesideTheRealProgramCount) {
+    Site site;
+    site.Ini("Charset=iso-8859-1\n");
+    fgtest::TempDir links, work;
+    std::filesystem::create_symlink(site.Path("formgate"), links / "formgate");
+    fgtest::WriteFile(links / "QUILPT.ini", "[Quillpost]\nCharset=koi8-r\n");
+    fgtest::ProgramRun run;
+    run.program = links / "formgate";
+    run.workingDirectory = work.Path();
+    run.environment = {"QUERY_STRING=disable_mail=1", "REQUEST_METHOD=GET", "PATH=" + work.Path()};
+    const fgtest::ProgramResult result = fgtest::RunProgram(run);
+    EXPECT_TRUE(result.output.starts_with("Content-Type: text/html; charset=iso-8859-1\n")) << result.output;
 }
 
 TEST(ResultPage, LinkBack) {
@@ -207,7 +223,11 @@ TEST(FailurePage, RequiredFieldsMissing) {
     const std::string list = "<P>Form entry not complete, the following required fields are incomplete:<P>\n"
                              "phone<BR>\n&lt;x&gt;<BR>\n";
     EXPECT_EQ(site.Get("required=name,phone,%3Cx%3E&name=Ann&disable_mail=1"), FailurePage(list));
-    EXPECT_NE(site.Log().find("Quillpost Failed: " + list), std::string::npos);
+    // The log entry is one line: the message's own line ends are shown, not written.
+    EXPECT_NE(site.Log().find("Quillpost Failed: <P>Form entry not complete, the following required fields are "
+                              "incomplete:<P>\\x0Aphone<BR>\\x0A&lt;x&gt;<BR>\n"),
+              std::string::npos)
+        << site.Log();
     EXPECT_EQ(site.Get("required=phone&redir_missing=http://x.example/missing.htm"),
               "Location: http://x.example/missing.htm\n\n");
 }

@@ -17,8 +17,8 @@ struct DebugCase {
 };
 
 const DebugCase kCases[] = {
-    {"GET without an initialisation file takes every default",
-     {std::nullopt,
+    {"GET with an empty initialisation file takes every default",
+     {"[Quillpost]\n",
       {"REQUEST_METHOD=GET", "QUERY_STRING=name=Jo&debug_variables=1", "PATH=/usr/bin:/bin",
        "http_referer=http://a.example/form`id`"},
       ""},

@@ -23,24 +23,34 @@ const ServerRule kDefaultRules[] = {
     std::abort();
 }
 
-void SendAll(int fd, const std::string& text) {
+// False when the client no longer takes what is sent.
+bool SendAll(int fd, const std::string& text, std::atomic<std::size_t>& counted) {
     std::size_t sent = 0;
     while (sent < text.size()) {
         ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
+        counted += static_cast<std::size_t>(n);
     }
-}
-
-// Sends a reply; false when it ends in kCloseConnection and the connection is to be closed.
-bool Answer(int connection, std::string reply) {
-    bool close = reply.ends_with(kCloseConnection);
-    if (close) reply.resize(reply.size() - kCloseConnection.size());
-    SendAll(connection, reply);
-    return !close;
+    return true;
 }
 
 }  // namespace
+
+// Sends a reply; false when it ends in kCloseConnection and the connection is to be closed, or
+// in kRepeatForever and the client has stopped taking it.
+bool ScriptedSmtpServer::Answer(int connection, std::string reply) {
+    if (reply.ends_with(kRepeatForever)) {
+        reply.resize(reply.size() - kRepeatForever.size());
+        while (!stopping_ && SendAll(connection, reply, bytesSent_)) {
+        }
+        return false;
+    }
+    bool close = reply.ends_with(kCloseConnection);
+    if (close) reply.resize(reply.size() - kCloseConnection.size());
+    SendAll(connection, reply, bytesSent_);
+    return !close;
+}
 
 ScriptedSmtpServer::ScriptedSmtpServer(std::string greeting, std::vector<ServerRule> rules)
     : greeting_(std::move(greeting)), rules_(std::move(rules)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +12,9 @@
 
 // Ends a reply (or is the whole reply) when the server closes the connection after sending it.
 inline const std::string kCloseConnection = "<close>";
+// Ends a reply that is sent over and over, without end, until the client stops taking it (a
+// hostile server's endless reply).
+inline const std::string kRepeatForever = "<repeat>";
 
 struct ServerRule {
     std::string commandPrefix;  // "." stands for the end of the message data
@@ -30,10 +34,13 @@ public:
     std::vector<std::string> Commands() const;
     // The message data as received, without the end-of-data line.
     std::string Data() const;
+    // Bytes of replies sent so far (the greeting included).
+    std::size_t BytesSent() const { return bytesSent_; }
 
 private:
     void Serve();
     void Converse(int connection);
+    bool Answer(int connection, std::string reply);
     bool ReadLine(int connection, std::string& line);
     std::string ReplyTo(const std::string& command) const;
 
@@ -42,6 +49,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> bytesSent_{0};
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;
     std::string data_;

@@ -13,8 +13,10 @@
 #include "tests/support/run_program.h"
 
 ServeProcess::ServeProcess(const std::string& ini, const std::string& errorsFile,
-                           const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {fgtest::BinPath("formgatectl"), "queue", "--ini", ini, "serve", "--foreground"};
+                           const std::vector<std::string>& arguments, const std::vector<std::string>& before) {
+    std::vector<std::string> words = {fgtest::BinPath("formgatectl")};
+    words.insert(words.end(), before.begin(), before.end());
+    words.insert(words.end(), {"queue", "--ini", ini, "serve", "--foreground"});
     words.insert(words.end(), arguments.begin(), arguments.end());
     pid_ = fork();
     if (pid_ < 0) std::abort();

@@ -11,8 +11,10 @@
 
 class ServeProcess {
 public:
-    // `arguments` follow "serve"; `errorsFile` gets its standard error.
-    ServeProcess(const std::string& ini, const std::string& errorsFile, const std::vector<std::string>& arguments = {});
+    // `arguments` follow "serve", `before` come before "queue" (--user NAME); `errorsFile` gets its
+    // standard error.
+    ServeProcess(const std::string& ini, const std::string& errorsFile, const std::vector<std::string>& arguments = {},
+                 const std::vector<std::string>& before = {});
     ~ServeProcess();
     ServeProcess(const ServeProcess&) = delete;
     ServeProcess& operator=(const ServeProcess&) = delete;

@@ -35,26 +35,33 @@ only_package_files() {
 }
 
 run_dpkg -i "$deb"
-check "postinst gives /etc/formgate to the group www-data alone" stat_is /etc/formgate "root:www-data 2770"
+check "postinst keeps /etc/formgate root's" stat_is /etc/formgate "root:root 755"
+check "the settings are root's, readable by www-data alone" stat_is /etc/formgate/QUILPT.ini "root:www-data 640"
 check "/etc itself stays root's" stat_is /etc "root:root 755"
+check "the receipt counter's directory belongs to www-data alone" stat_is /var/lib/formgate "www-data:www-data 700"
 check "the log directory belongs to www-data, readable by adm" stat_is /var/log/formgate "www-data:adm 2750"
 check "the temporary directory belongs to www-data alone" stat_is /var/spool/formgate/tmp "www-data:www-data 700"
 check "the spool belongs to www-data alone" stat_is /var/spool/formgate/queue "www-data:www-data 700"
+check "the submission store belongs to www-data alone" stat_is /var/lib/formgate "www-data:www-data 700"
 check "install adds nothing but the package's files" only_package_files
 check "the settings are a conffile" sh -c \
 	"dpkg-query --admindir='$root/var/lib/dpkg' -W -f='\${Conffiles}' formgate | grep -q ' /etc/formgate/QUILPT.ini '"
 
-# The owner's change, and a counter step as www-data makes it (a new file renamed over the old).
+# The owner's change (a new file renamed over the old, as an editor saves it), and a counter step.
 ini=$root/etc/formgate/QUILPT.ini
-{ cat "$ini"; echo "Referers=www.example.com"; echo "ReceiptNumber=42"; } >"$ini.new" && chown www-data "$ini.new"
-mv "$ini.new" "$ini"
+counter=$root/var/lib/formgate/receipt-counter
+{ cat "$ini"; echo "Referers=www.example.com"; } >"$ini.new" && mv "$ini.new" "$ini"
+echo 42 >"$counter" && chown www-data "$counter"
 run_dpkg -i "$deb"
-check "a reinstall keeps the owner's settings and the counter" grep -q "^ReceiptNumber=42" "$ini"
+check "a reinstall keeps the owner's settings" grep -q "^Referers=www.example.com" "$ini"
+check "and the counter" grep -qx 42 "$counter"
+check "and makes the settings root's again" stat_is /etc/formgate/QUILPT.ini "root:www-data 640"
 
 # What formgate leaves while it runs: the counter's lock, the log, a temporary file.
-touch "$ini.lock" "$root/var/log/formgate/formgate.log" "$root/var/spool/formgate/tmp/mail1A.TMP"
+touch "$counter.lock" "$root/var/log/formgate/formgate.log" "$root/var/spool/formgate/tmp/mail1A.TMP" \
+	"$root/var/lib/formgate/submissions.sqlite"
 run_dpkg --purge formgate
 check "purge leaves nothing behind" sh -c \
-	"[ -z \"\$(cd '$root' && find . -mindepth 1 -path ./var -prune -o -print)\" ] && [ ! -e '$root/var/log/formgate' ] && [ ! -e '$root/var/spool/formgate' ]"
+	"[ -z \"\$(cd '$root' && find . -mindepth 1 -path ./var -prune -o -print)\" ] && [ ! -e '$root/var/log/formgate' ] && [ ! -e '$root/var/spool/formgate' ] && [ ! -e '$root/var/lib/formgate' ]"
 [ $failed -eq 0 ] && echo "all passed"
 exit $failed

@@ -7,14 +7,26 @@ As root the web servers run formgate as www-data, as Debian's do, so the owners 
 postinst sets are what is tested. Through each server the installed sample contact form and the
 upload form (a PDF) are mailed and answered, a HEAD request and a GET carrying the form send
 nothing (the shipped AcceptGet=off), and DEBUG_VARIABLES shows nothing (DebugVariables=off). Two
-forms with RECEIPT_NUMBER advance the counter in etc/formgate/QUILPT.ini through the link
-etc/QUILPT.ini, in a directory that www-data cannot write, and leave the link a link. The shipped
-settings, the nginx snippet's limits, the installed docs (every link of README resolves) and the
-installer's stripped cabinets are checked as well.
+forms with RECEIPT_NUMBER advance the counter in var/lib/formgate/receipt-counter, while the
+settings, which www-data can read but not change, stay as they were. The shipped settings, the
+nginx snippet's limits, the installed docs (every link of README resolves) and the installer's
+stripped cabinets are checked as well.
+
+formgate reads the settings through the link etc/QUILPT.ini. The real /etc cannot be the scratch
+root's, and a machine's own /etc/QUILPT.ini must not be found, so the test links the scratch
+settings into formgate's own directory, the first place the settings search looks. What runs as
+www-data (the root, the servers' configurations, logs and sockets) lives in a scratch directory
+under the system's temporary directory, which www-data can reach wherever the clone lies (a parent
+directory of mode 0700 included).
+Every mailed submission also lands in the installed store (var/lib/formgate, www-data's alone),
+which formgatectl lists and exports as www-data.
 Usage: installed_package_test.py PACKAGE_DIR WORK_DIR
 """
+import csv
+import grp
 import hashlib
 import http.client
+import io
 import os
 import pwd
 import re
@@ -60,7 +72,7 @@ def set_keys(ini: Path, root: Path, keys: dict) -> None:
     key goes right after [Quillpost], so that no later section takes it."""
     lines = []
     for line in ini.read_text().splitlines():
-        line = re.sub(r"^(\w+=)/", lambda m: f"{m.group(1)}{root}/", line)
+        line = re.sub(r"^(\w+=(?:sqlite:)?)/", lambda m: f"{m.group(1)}{root}/", line)
         name = line.split("=", 1)[0]
         if name in keys:
             line = f"{name}={keys.pop(name)}"
@@ -142,7 +154,9 @@ def check_shipped(root: Path) -> None:
     """The package's own settings, snippets, docs and cabinets, as an owner meets them."""
     shipped = (root / "etc/formgate/QUILPT.ini").read_text()
     for line in ("DebugVariables=off", "AcceptGet=off", ";Referers=", ";MailFrom=", ";AllowedRecipients=",
-                 ";SpoolDir=/var/spool/formgate/queue", "TEMPLATE_DIR=/usr/share/formgate/templates/"):
+                 ";SpoolDir=/var/spool/formgate/queue", "TEMPLATE_DIR=/usr/share/formgate/templates/",
+                 "Store=sqlite:/var/lib/formgate/submissions.sqlite", "StoreRetentionDays=365",
+                 "ReceiptCounterFile=/var/lib/formgate/receipt-counter"):
         check(re.search(rf"^{re.escape(line)}", shipped, re.M) is not None, f"the shipped settings say {line}")
 
     nginx = (root / "etc/nginx/snippets/formgate.conf").read_text()
@@ -174,6 +188,23 @@ def check_shipped(root: Path) -> None:
           "README.TXT shows the whole Apache block and every setting")
 
 
+def check_store(root: Path, ini: Path, mailed: int) -> None:
+    """Every mailed submission is in the shipped store, which formgatectl reads as www-data."""
+    store = root / "var/lib/formgate/submissions.sqlite"
+    check(store.exists() and (not AS_ROOT or owner(store) == WEB_USER) and store.stat().st_mode & 0o077 == 0,
+          "the submissions are kept in var/lib/formgate, for www-data alone")
+    as_web_user = ["runuser", "-u", WEB_USER, "--"] if AS_ROOT else []
+    ctl = as_web_user + [str(root / "usr/sbin/formgatectl"), "submissions", "--ini", str(ini)]
+    listed = subprocess.run(ctl + ["list"], capture_output=True, text=True, timeout=60)
+    check(listed.returncode == 0 and listed.stdout.endswith(f"\n{mailed} submissions\n"),
+          f"formgatectl lists the {mailed} mailed submissions")
+    exported = subprocess.run(ctl + ["export", "--format", "csv", "--fields", "id,status"], capture_output=True,
+                              text=True, timeout=60)
+    rows = list(csv.reader(io.StringIO(exported.stdout, newline="")))
+    check(exported.returncode == 0 and rows[0] == ["id", "status"] and len(rows) == mailed + 1
+          and all(row[1] == "sent" for row in rows[1:]), "and exports them as CSV, each marked sent")
+
+
 def main() -> int:
     package_dir, work = Path(sys.argv[1]), Path(sys.argv[2])
     debs = sorted(package_dir.glob("formgate_*.deb"))
@@ -182,24 +213,40 @@ def main() -> int:
         return 1
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    work.chmod(0o755)  # what runs as the web server's user must reach its files here
-    # The web server's user must reach the root: a fresh directory others may enter.
-    root = Path(tempfile.mkdtemp(prefix="root.", dir=work))
-    root.chmod(0o755)
-    unpack(debs[0], root, work / "control")
+    # What runs as the web server's user must reach its files: a fresh directory others may enter,
+    # in the system's temporary directory rather than the clone, whose parents may be closed.
+    scratch = Path(tempfile.mkdtemp(prefix="formgate-installed."))
+    try:
+        return run(debs[0], work, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def run(deb: Path, work: Path, scratch: Path) -> int:
+    scratch.chmod(0o755)
+    root = scratch / "root"
+    root.mkdir(mode=0o755)
+    unpack(deb, root, work / "control")
     check_shipped(root)
     ini = root / "etc/formgate/QUILPT.ini"
+    (root / "usr/lib/cgi-bin/QUILPT.ini").symlink_to("../../../etc/QUILPT.ini")
     maildir = work / "maildir"
     mail_port = free_port()
-    servers = [server(root, work, free_port()) for server in SERVERS]
+    servers = [server(root, scratch, free_port()) for server in SERVERS]
     set_keys(ini, root, {"SMTP": f"127.0.0.1:{mail_port}", "DefaultRecipient": RECIPIENT, "LOG_LEVEL": 5,
                          "AllowedRecipients": RECIPIENT,
                          "Referers": ", ".join(f"127.0.0.1:{server.port}" for server in servers)})
+    ini_before = ini.read_bytes()
     if AS_ROOT:
         etc_mode = (root / "etc").stat().st_mode
         check(owner(root / "etc") == "root" and etc_mode & 0o022 == 0, "etc/ stays writable for root alone")
-        check(owner(root / "var/log/formgate") == WEB_USER and owner(root / "var/spool/formgate/tmp") == WEB_USER,
-              "postinst gives the log and temporary directories to www-data")
+        settings_dir, settings = (root / "etc/formgate").stat(), ini.stat()
+        check(owner(root / "etc/formgate") == "root" and settings_dir.st_mode & 0o022 == 0
+              and owner(ini) == "root" and grp.getgrgid(settings.st_gid).gr_name == WEB_USER
+              and settings.st_mode & 0o777 == 0o640,
+              "postinst makes the settings root's, readable by www-data")
+        check(all(owner(root / d) == WEB_USER for d in ("var/log/formgate", "var/spool/formgate/tmp", "var/lib/formgate")),
+              "postinst gives the log, temporary and counter directories to www-data")
 
     mail = None
     running = []
@@ -228,15 +275,19 @@ def main() -> int:
                           f"{ref} gets its number")
             for process in processes:
                 stop_process(process)
-        settings = ini.read_text()
-        check("ReceiptNumber=3" in settings, "the counter advanced through the link")
-        check((root / "etc/QUILPT.ini").is_symlink() and not (root / "etc/QUILPT.ini.lock").exists()
-              and (root / "etc/formgate/QUILPT.ini.lock").exists(),
-              "the link stays a link; the lock lies beside the file it leads to")
-        check("SMTP=127.0.0.1" in settings and "TEMPLATE_DIR=" in settings, "every other setting is kept")
+        counter = root / "var/lib/formgate/receipt-counter"
+        check(counter.exists() and counter.read_text() == "3\n"
+              and (not AS_ROOT or owner(counter) == WEB_USER), "the counter advanced in its own file")
+        lock = Path(str(counter) + ".lock")
+        check(lock.exists() and lock.stat().st_mode & 0o777 == 0o600, "its lock lies beside it, www-data's alone")
+        check(ini.read_bytes() == ini_before and (root / "etc/QUILPT.ini").is_symlink()
+              and not any(p.name.endswith(".lock") for p in (root / "etc").rglob("*")),
+              "the settings are only read: unchanged, the link a link, no lock beside them")
         log = root / "var/log/formgate/formgate.log"
         check(log.exists() and (not AS_ROOT or owner(log) == WEB_USER), "formgate logs into var/log/formgate")
         check(not any((root / "var/spool/formgate/tmp").iterdir()), "no temporary file is left")
+
+        check_store(root, ini, len(read_messages(maildir)))
     finally:
         for process in running:
             stop_process(process)

@@ -7,8 +7,8 @@ user, reached through a link, as README describes for a system without systemd),
 (`lighty-enable-mod formgate`, its link made as that command makes it). Never a system service;
 each is stopped by its process id.
 
-As root every server runs formgate as www-data. The real /etc cannot be the scratch root's, so
-each hands formgate a PATH that ends in the scratch etc/, the settings search's last place.
+As root every server runs formgate as www-data, which finds its settings through a link in its
+own directory (the package test makes it: a machine's own /etc/QUILPT.ini comes before PATH).
 """
 import os
 import pwd
@@ -53,7 +53,7 @@ class WebServer:
         self.root, self.port = root, port
         self.dir = work / self.name
         self.dir.mkdir()
-        self.path_for_formgate = f"{root}/etc:/usr/bin:/bin"
+        self.path_for_formgate = "/usr/bin:/bin"
         self.processes: list[subprocess.Popen] = []
 
     def missing(self) -> str | None:

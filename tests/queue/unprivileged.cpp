@@ -3,14 +3,15 @@
 // root, the test program becomes nobody before any test runs.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "platform/user_switch.h"
 
 namespace {
 
 [[maybe_unused]] const bool kUnprivileged = [] {
-    if (!platform::RunningAsRoot()) return true;
-    std::string error = platform::BecomeUser("nobody");
+    if (geteuid() != 0) return true;
+    std::string error = platform::SwitchToUser("nobody");
     if (!error.empty()) {
         std::fprintf(stderr, "the tests cannot give up root: %s\n", error.c_str());
         std::abort();

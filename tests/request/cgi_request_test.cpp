@@ -143,6 +143,19 @@ TEST(CgiRequest, LookupsIgnoreLetterCaseAndEmptyCountsAsMissing) {
     EXPECT_EQ(request.GetEnvValue("ABSENT"), "");
 }
 
+TEST(CgiRequest, ADefaultIsAValueButNotTheVisitors) {
+    CgiRequest request;
+    request.SetDefaultValue("EMAIL", "desk@example.test");
+    EXPECT_EQ(request.GetFormValue("email"), "desk@example.test");
+    EXPECT_EQ(request.HasFormValue("EMAIL"), 1);
+    EXPECT_FALSE(request.HasVisitorValue("email"));
+    request.SetFormValue("EMAIL", "ann@example.org");  // set as the visitor's again
+    EXPECT_TRUE(request.HasVisitorValue("Email"));
+    request.SetFormValue("NAME", "");
+    EXPECT_FALSE(request.HasVisitorValue("NAME"));
+    EXPECT_FALSE(request.HasVisitorValue("ABSENT"));
+}
+
 // Captures what a function writes to standard output.
 template <typename Fn>
 std::string CaptureStdout(Fn&& fn) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "formgate/base/mail_job.h"
+#include "formgate/base/request_end.h"
 #include "platform/profile.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -111,6 +113,76 @@ TEST(Configuration, ReceiptCounter) {
         EXPECT_EQ(platform::ReadProfileString(dir / "QUILPT.ini", "Quillpost", "ReceiptNumber", "<absent>"),
                   c.counterAfter)
             << c.name;
+    }
+}
+
+// ReceiptCounterFile: the counter leaves the settings file, which is never written again; the
+// file starts from the INI's number, so no number is handed out twice across the change.
+TEST(Configuration, ReceiptCounterInAFileOfItsOwn) {
+    struct Case {
+        const char* name;
+        const char* iniNumber;    // the INI's ReceiptNumber line, if any
+        const char* fileBefore;   // nullptr: no counter file yet
+        const char* receipt;
+        const char* fileAfter;
+    } cases[] = {
+        {"the first run starts from the INI's number", "ReceiptNumber=41\n", nullptr, "41", "42\n"},
+        {"then the file counts", "ReceiptNumber=41\n", "7\n", "7", "8\n"},
+        {"neither: one", "", nullptr, "1", "2\n"},
+        {"blanks around the number", "", " 12 \r\n", "12", "13\n"},
+    };
+    for (const Case& c : cases) {
+        fgtest::TempDir dir;
+        const std::string counter = dir / "counter";
+        if (c.fileBefore != nullptr) fgtest::WriteFile(counter, c.fileBefore);
+        const std::string ini = "[Quillpost]\n" + std::string(c.iniNumber) + "ReceiptCounterFile=" + counter + "\n";
+        Applied a = Apply(dir, ini.c_str(), {{"RECEIPT_NUMBER", "x"}});
+        EXPECT_EQ(a.receipt, c.receipt) << c.name;
+        EXPECT_EQ(fgtest::ReadFile(counter), c.fileAfter) << c.name;
+        EXPECT_EQ(fgtest::ReadFile(dir / "QUILPT.ini"), ini) << c.name;
+        EXPECT_FALSE(fgtest::FileExists(dir / "QUILPT.ini.lock")) << c.name;
+        EXPECT_TRUE(fgtest::FileExists(counter + ".lock")) << c.name;
+    }
+}
+
+TEST(Configuration, ReceiptCounterFileThroughALinkIsReplacedWhereItLeads) {
+    fgtest::TempDir dir;
+    ASSERT_EQ(mkdir((dir / "state").c_str(), 0755), 0);
+    fgtest::WriteFile(dir / "state/counter", "5\n");
+    ASSERT_EQ(symlink("state/counter", (dir / "counter").c_str()), 0);
+    const std::string ini = "[Quillpost]\nReceiptCounterFile=" + (dir / "counter") + "\n";
+    EXPECT_EQ(Apply(dir, ini.c_str(), {{"RECEIPT_NUMBER", "x"}}).receipt, "5");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / "counter").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(fgtest::ReadFile(dir / "state/counter"), "6\n");
+    EXPECT_TRUE(fgtest::FileExists(dir / "state/counter.lock"));
+}
+
+// A counter file that holds no number is no counter: handing out a guess could give a number
+// twice, so the request ends with the failure page and the file stays as it is.
+TEST(Configuration, ReceiptCounterFileWithoutANumberEndsTheRequest) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (const char* content : {"", "abc\n", "12a\n", "-\n", "123456789012345678901234567890123\n"}) {
+        fgtest::TempDir dir;
+        const std::string counter = dir / "counter";
+        fgtest::WriteFile(counter, content);
+        const std::string ini = "[Quillpost]\nReceiptNumber=9\nReceiptCounterFile=" + counter + "\n";
+        try {
+            Apply(dir, ini.c_str(), {{"RECEIPT_NUMBER", "x"}});
+            ADD_FAILURE() << "no end for '" << content << "'";
+        } catch (const RequestEnd& end) {
+            EXPECT_EQ(end.failureKind, FailureKind::kUnavailable) << content;
+            EXPECT_EQ(end.failureMessage, std::optional<std::string>(kUnavailableMessage)) << content;
+        }
+        ASSERT_EQ(chdir(cwd), 0);  // the end left Apply inside the site
+        EXPECT_EQ(fgtest::ReadFile(counter), content);
+        EXPECT_NE(fgtest::ReadFile(dir / "HARLON.LOG")
+                      .find("Receipt counter: '" + counter + "' holds no receipt number; write the next number into "
+                            "it; no receipt number handed out.\n"),
+                  std::string::npos)
+            << fgtest::ReadFile(dir / "HARLON.LOG");
     }
 }
 

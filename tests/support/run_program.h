@@ -21,6 +21,7 @@ struct ProgramResult {
     std::string output;   // standard output
     std::string errors;   // standard error
     int exitStatus = -1;  // -1 when the program did not exit normally
+    long peakMemoryKb = 0;  // the most memory it held at once (resident, in KiB)
 };
 
 ProgramResult RunProgram(const ProgramRun& run);

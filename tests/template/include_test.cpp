@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "formgate/request/cgi_request.h"
+#include "formgate/template/included_texts.h"
 #include "formgate/template/pending_attachment.h"
 #include "tests/support/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -69,6 +72,66 @@ TEST(Includes, IncludeClearsThePendingAttachment) {
     EXPECT_EQ(TakePendingAttachmentPath(), "");
     fgtest::Expand(*request, "+" + (dir / "empty.htm") + "+*/srv/price.txt*");
     EXPECT_EQ(TakePendingAttachmentPath(), "/srv/price.txt");
+}
+
+// The whole text of a stream, which is then closed.
+std::string ReadAll(std::FILE* stream) {
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+    std::fclose(stream);
+    return text;
+}
+
+TEST(Includes, APageReadsAFileItIncludesOnce) {
+    fgtest::TempDir dir;
+    fgtest::WriteFile(dir / "part", "kept\r\n");
+    IncludedTexts texts;
+    ASSERT_EQ(ReadAll(texts.Open(dir / "part")), "kept\r\n");
+    // Gone from the disk, the part is still the page's: it is not opened again.
+    ASSERT_EQ(unlink((dir / "part").c_str()), 0);
+    std::FILE* again = texts.Open(dir / "part");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ReadAll(again), "kept\r\n");
+}
+
+TEST(Includes, FilesWithoutASmallKnownSizeAreReadAtEachInclude) {
+    struct Case {
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {"large", std::string(kMaxKeptInclude + 1, 'x')},
+        {"empty", ""},  // as a file of the /proc kind shows no size
+    };
+    fgtest::TempDir dir;
+    IncludedTexts texts;
+    for (const Case& c : cases) {
+        fgtest::WriteFile(dir / c.name, c.text);
+        std::FILE* first = texts.Open(dir / c.name);
+        ASSERT_NE(first, nullptr) << c.name;
+        EXPECT_EQ(ReadAll(first), c.text) << c.name;
+        ASSERT_EQ(unlink((dir / c.name).c_str()), 0);
+        EXPECT_EQ(texts.Open(dir / c.name), nullptr) << c.name;
+    }
+}
+
+TEST(Includes, EveryPageReadsItsIncludesAnew) {
+    fgtest::TempDir dir;
+    auto request = fgtest::MakeRequest("");
+    fgtest::WriteFile(dir / "part", "one");
+    EXPECT_EQ(fgtest::Expand(*request, "+" + (dir / "part") + "++" + (dir / "part") + "+"), "one\none\n\n");
+    fgtest::WriteFile(dir / "part", "two");
+    EXPECT_EQ(fgtest::Expand(*request, "+" + (dir / "part") + "+"), "two\n\n");
+}
+
+TEST(Includes, ALargeIncludeRepeatedInAPageIsWrittenWhole) {
+    fgtest::TempDir dir;
+    std::string part;
+    while (part.size() <= kMaxKeptInclude) part += "line %N%\n";
+    fgtest::WriteFile(dir / "part", part);
+    auto request = fgtest::MakeRequest("N=7");
+    std::string once;
+    for (std::size_t lines = std::count(part.begin(), part.end(), '\n'); lines > 0; --lines) once += "line 7\n";
+    EXPECT_EQ(fgtest::Expand(*request, "+" + (dir / "part") + "+\n+" + (dir / "part") + "+"), once + "\n" + once + "\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <unistd.h>
 
+#include "formgate/mail/delivery/delivery_record.h"
 #include "formgate/mail/delivery/delivery_route.h"
 #include "formgate/mail/delivery/delivery_signer.h"
 #include "formgate/mail/delivery/reused_smtp_route.h"
@@ -129,12 +130,16 @@ void DeliveryPool::Finish(Outcome outcome) {
 
 void DeliveryPool::RunLane(Lane& lane) {
     std::shared_ptr<const LaneSetup> setup;
+    // What the lane keeps from message to message, made for one setup: its route and the store's
+    // connection for the notes of delivery, with that setup held for them.
+    std::shared_ptr<const LaneSetup> kept;
     std::unique_ptr<DeliveryRoute> route;
-    MailJob routeJob;  // the job the route was opened with, for its close
-    int routeGeneration = 0;
+    std::unique_ptr<DeliveryRecorder> recorder;
     auto closeRoute = [&] {
-        if (route) route->Close(routeJob);
+        if (route) route->Close(kept->job);
         route.reset();
+        recorder.reset();
+        kept.reset();
     };
     for (;;) {
         {
@@ -145,7 +150,7 @@ void DeliveryPool::RunLane(Lane& lane) {
         if (work.kind == Work::kEnd) break;
         if (work.kind == Work::kCloseIdle) {
             auto idle = std::chrono::steady_clock::now() - (route ? route->IdleSince() : std::chrono::steady_clock::now());
-            if (route && (idle >= std::chrono::seconds(kQueueIdleSeconds) || lane.index >= LaneLimit(setup->settings))) {
+            if (route && (idle >= std::chrono::seconds(kQueueIdleSeconds) || lane.index >= LaneLimit(kept->settings))) {
                 closeRoute();
             }
             continue;
@@ -154,21 +159,22 @@ void DeliveryPool::RunLane(Lane& lane) {
             std::lock_guard lock(mutex_);
             setup = setup_;
         }
-        if (route && routeGeneration != setup->generation) closeRoute();
-        MailJob job = setup->job;
+        if (route && kept->generation != setup->generation) closeRoute();
         if (!route) {
-            routeJob = job;
-            routeGeneration = setup->generation;
+            kept = setup;
+            recorder = std::make_unique<DeliveryRecorder>(kept->job, kept->settings);
             if (!setup->settings.sendmail.empty()) {
                 route = std::make_unique<SendmailRoute>(setup->settings.sendmail, &abandon_);
             } else {
                 route = std::make_unique<ReusedSmtpRoute>(std::max(1, setup->settings.queueReuseMessages), abandon_);
             }
         }
+        MailJob job = setup->job;
         Spool spool(setup->settings.spoolDir);
-        Outcome outcome{work.id, TakeSpoolTurn(job, setup->settings, spool, work.id, [&] {
-                            return attempt_(job, setup->settings, spool, work.id, *route, *setup->signer);
-                        })};
+        Outcome outcome{work.id, TakeNotedTurn(
+                                     job, setup->settings, spool, work.id,
+                                     [&] { return attempt_(job, setup->settings, spool, work.id, *route, *setup->signer); },
+                                     *recorder)};
         if (outcome.turn == SpoolTurn::kKept || outcome.turn == SpoolTurn::kNotDue) {
             outcome.nextAttempt = SpoolAttemptTime(spool.State(work.id));
         }

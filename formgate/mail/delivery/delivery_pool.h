@@ -3,7 +3,8 @@
 // holds one lane, never the queue. Offer queues the id of a waiting entry once (an id queued or
 // in a lane's hands is not queued again); a lane takes it and has its turn at it (TakeSpoolTurn:
 // under its lock, so runners beside the service never send it twice at once), giving it to the
-// one function that delivers an entry by its kind, then reports the outcome through the descriptor. A lane with an open connection takes work first; a lane
+// one function that delivers an entry by its kind, notes in the submission store what became of the
+// entry's mail (delivery_record.h), then reports the outcome through the descriptor. A lane with an open connection takes work first; a lane
 // without one opens one only for work that the open, idle connections leave. The lanes take the
 // setup anew for each message, so re-read settings apply to the next one.
 #pragma once

@@ -69,7 +69,7 @@ RouteResult ReusedSmtpRoute::Deliver(MailJob& job, const SpoolEnvelope& envelope
             pastOpening = true;
             return SendTransaction(job, message, session.server->Current(), report);
         } catch (const WorkerExit& exit) {
-            NoteFailure(session.server->Current(), pastOpening, report);
+            NoteFailure(session.server->Current(), exit, pastOpening, report);
             return exit.code;
         }
     });
@@ -82,7 +82,7 @@ RouteResult ReusedSmtpRoute::Deliver(MailJob& job, const SpoolEnvelope& envelope
         session.stop.Request();
         session_.reset();
     }
-    return SmtpResult(code, report);
+    return SmtpResult(code, report, WorkerWait(kSendLimitSeconds, timing_));
 }
 
 void ReusedSmtpRoute::Close(const MailJob& job) {

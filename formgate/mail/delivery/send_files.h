@@ -2,6 +2,7 @@
 // page, after the files made so far are removed, so no copy of the form's data stays behind.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 #include "formgate/base/unique_file.h"
 
 struct MailJob;
+
+// The most temporary files one send holds at once: the body, its PGP output, the header, the
+// recipient list, and the two files of a Sendmail hand-off while they still have names.
+inline constexpr std::size_t kSendTempFiles = 6;
 
 // A new empty file with the prefix "WEB" in the job's temporary directory; ends the request
 // with the failure page when none can be made.

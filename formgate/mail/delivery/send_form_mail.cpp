@@ -64,11 +64,14 @@ bool ListBody(const CgiRequest& request, long long limit, std::string& body) {
 
 }  // namespace
 
-int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing) {
-    if (request.HasFormValue("DISABLE_MAIL")) return 0;
+SendResult SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& job, const MailTiming& timing,
+                        const BeforeSend& beforeSend) {
+    if (request.HasFormValue("DISABLE_MAIL")) return SendResult::kDisabled;
     const long long limit = MailByteLimit(settings);
     std::string listing;
     if (!ListBody(request, limit, listing)) RefuseSize(job, "mail body", limit, {});
+    const std::string messageId = FormMessageId(settings);
+    if (beforeSend) beforeSend(messageId);
     std::string bodyPath = CreateSendTempFile(job);
     {
         UniqueFile body = OpenFile(bodyPath, "w");
@@ -79,15 +82,15 @@ int SendFormMail(const CgiRequest& request, const Settings& settings, MailJob& j
     const std::string named = request.GetFormValue("RECIPIENT");
     const std::string resolved = ResolveAliases(named, settings.aliases);
     if (resolved != named) WriteLog(job, kLogProgress, "RECIPIENT %s names %s.\n", named.c_str(), resolved.c_str());
-    std::string header = ComposeMessageHeader(request, settings, std::time(nullptr));
+    std::string header = ComposeMessageHeader(request, settings, std::time(nullptr), messageId);
     std::vector<AttachmentEntry> uploads;
     for (const UploadedFile& file : request.Uploads().Files()) uploads.push_back({file.path, file.fileName, file.declaredType});
     return SendComposedMessage(job, settings, bodyPath, header, request.GetFormValue("PGP_TARGET"), uploads, timing);
 }
 
-int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath, std::string_view headerText,
-                        std::string_view pgpTarget, std::span<const AttachmentEntry> uploads,
-                        const MailTiming& timing) {
+SendResult SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath,
+                               std::string_view headerText, std::string_view pgpTarget,
+                               std::span<const AttachmentEntry> uploads, const MailTiming& timing) {
     std::string problem = DeliveryProblem(settings);
     if (!problem.empty()) WriteLog(job, kLogFailure, "%s\n", problem.c_str());
     // Queued mail is signed when it is delivered, with the key the delivering runner has then.
@@ -126,18 +129,22 @@ int SendComposedMessage(MailJob& job, const Settings& settings, std::string& bod
     job.transferEncoding = form.transferEncoding;
     job.headerCharset = settings.charset;
     job.dkimSigner = signer.get();
+    job.siteSender = settings.mailFrom;
 
     std::vector<AttachmentEntry> attachments;
     std::string pending = TakePendingAttachmentPath();
     if (!pending.empty()) attachments.push_back({pending, AttachmentName(pending)});
     attachments.insert(attachments.end(), uploads.begin(), uploads.end());
 
-    bool sent = settings.spoolDir.empty() && settings.sendmail.empty()
-                    ? SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1
-                    : SendStoredMessage(job, settings, attachments, timing, queued);
+    SendResult result = SendResult::kNotSent;
+    if (settings.spoolDir.empty() && settings.sendmail.empty()) {
+        if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1) result = SendResult::kSent;
+    } else {
+        result = SendStoredMessage(job, settings, attachments, timing, queued);
+    }
     job.dkimSigner = nullptr;
-    if (!sent) FailRequest(kSendFailedMessage);
-    return 1;
+    if (result == SendResult::kNotSent) FailRequest(kSendFailedMessage);
+    return result;
 }
 
 std::string AttachmentName(std::string_view path) {

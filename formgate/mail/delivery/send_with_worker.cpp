@@ -11,6 +11,18 @@
 #include "platform/temp_file.h"
 #include "platform/worker_thread.h"
 
+namespace {
+
+auto WaitSteps(int limitSeconds, const MailTiming& timing) {
+    return timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+}
+
+}  // namespace
+
+std::chrono::seconds WorkerWait(int limitSeconds, const MailTiming& timing) {
+    return std::chrono::duration_cast<std::chrono::seconds>(WaitSteps(limitSeconds, timing));
+}
+
 int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
                   const std::function<int(platform::StopSignal&)>& body) {
     platform::StopSignal stop;
@@ -22,7 +34,7 @@ int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing
                   const std::atomic<bool>& abandon, const std::function<int()>& body) {
     constexpr auto kAbandonCheck = std::chrono::milliseconds(100);
     platform::WorkerThread worker;
-    auto wait = timing.workerWaitStep * (limitSeconds * kWorkerWaitsPerSecond + 1);
+    auto wait = WaitSteps(limitSeconds, timing);
     auto deadline = std::chrono::steady_clock::now() + wait;
     if (!worker.Start(body)) {
         WriteLog(job, kLogFailure, "Could not start the mail worker thread.\n");
@@ -40,7 +52,7 @@ int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing
         WriteLog(job, kLogFailure, "The send was abandoned: the service is stopping.\n");
     } else {
         WriteLog(job, kLogFailure, "The mail server did not finish within %lld seconds; the send was stopped.\n",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+                 static_cast<long long>(WorkerWait(limitSeconds, timing).count()));
     }
     return kWorkerStopped;
 }

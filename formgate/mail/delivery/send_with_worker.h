@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <span>
 
@@ -16,6 +17,9 @@ struct MailJob;
 namespace platform {
 class StopSignal;
 }
+
+// How long the worker is waited for under a limit of `limitSeconds`.
+std::chrono::seconds WorkerWait(int limitSeconds, const MailTiming& timing);
 
 // Runs `body` on a worker thread under the same limit: its exit code, 5 when it had to be
 // stopped, 3 when no thread can be started.

@@ -10,22 +10,24 @@
 
 namespace {
 
-// What the log and `formgatectl queue list` say about a failed attempt.
-std::string FailureText(int code, const DeliveryReport& report) {
+// What the log and `formgatectl queue list` say about a failed attempt: the one place that words
+// the cause the conversation reports.
+std::string FailureText(int code, const DeliveryReport& report, std::chrono::seconds limit) {
+    if (!report.cause.empty()) return report.cause;
     if (!report.reply.empty()) return "the server replied: " + report.reply;
-    if (code == kWorkerStopped) return "the mail server did not answer in time";
+    if (code == kWorkerStopped) return "no answer within " + std::to_string(limit.count()) + " s";
     return "the mail server could not be reached or ended the conversation (see the log)";
 }
 
 }  // namespace
 
-RouteResult SmtpResult(int code, const DeliveryReport& report) {
+RouteResult SmtpResult(int code, const DeliveryReport& report, std::chrono::seconds limit) {
     RouteResult result;
     result.delivered = code == kWorkerSent;
     result.permanent = !result.delivered && report.permanent;
     result.deferred = report.deferred;
     if (!result.delivered) {
-        result.error = FailureText(code, report);
+        result.error = FailureText(code, report, limit);
     } else {
         result.reply = report.reply;
         if (!result.deferred.empty()) result.error = "some recipients were refused for now";
@@ -52,5 +54,5 @@ RouteResult SmtpRoute::Deliver(MailJob& job, const SpoolEnvelope& envelope, cons
     int code = RunMailWorker(job, kSendLimitSeconds, timing_, [&](platform::StopSignal& stop) {
         return Converse(job, message, stop, timing_, report);
     });
-    return SmtpResult(code, report);
+    return SmtpResult(code, report, WorkerWait(kSendLimitSeconds, timing_));
 }

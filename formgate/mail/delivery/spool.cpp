@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kMagicLine = "formgate-spool 1\n";
 constexpr const char* kWebhookKindLine = "kind webhook";
 constexpr const char* kParts[] = {"tmp", "new", "failed", "state"};
+// The widest a time in seconds and a process id are written.
+constexpr std::size_t kMaxSecondsDigits = 20;
+constexpr std::size_t kMaxPidDigits = 10;
 
 // "seconds.nanosecondsPpid": unique on this host, sorts by age, and tells when it was spooled.
 // Within one process (the lanes of queue serve spool notices at once) each id is later than the
@@ -265,8 +268,8 @@ std::vector<std::string> Spool::Ids(const char* part) const {
     DIR* directory = opendir((directory_ + "/" + part).c_str());
     if (directory == nullptr) return ids;
     while (const dirent* entry = readdir(directory)) {
-        std::string name = entry->d_name;
-        if (IsMessageName(name)) ids.push_back(name);
+        // Only the spool's own names: not a message's .reason or .part, nor anything planted there.
+        if (IsId(entry->d_name)) ids.push_back(entry->d_name);
     }
     closedir(directory);
     std::sort(ids.begin(), ids.end());
@@ -292,8 +295,21 @@ int Spool::CleanTemporary(std::time_t before) const {
 
 std::time_t Spool::CreatedAt(const std::string& id) { return static_cast<std::time_t>(std::atoll(id.c_str())); }
 
-bool Spool::IsMessageName(const std::string& name) {
-    return !name.empty() && name[0] != '.' && !name.ends_with(".reason") && !name.ends_with(".part");
+bool Spool::IsId(std::string_view text) {
+    // Digits, '.', nine digits, 'P', digits: as NewId writes them, and nothing else.
+    const auto digits = [&text](std::size_t least, std::size_t most) {
+        std::size_t count = 0;
+        while (count < text.size() && count < most && text[count] >= '0' && text[count] <= '9') ++count;
+        text.remove_prefix(count);
+        return count >= least;
+    };
+    const auto mark = [&text](char expected) {
+        if (text.empty() || text.front() != expected) return false;
+        text.remove_prefix(1);
+        return true;
+    };
+    return digits(1, kMaxSecondsDigits) && mark('.') && digits(9, 9) && mark('P') && digits(1, kMaxPidDigits) &&
+           text.empty();
 }
 
 std::string Spool::Prepare() const {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formgate/base/unique_file.h"
@@ -86,9 +87,9 @@ public:
 
     // When the message was spooled (from its id).
     static std::time_t CreatedAt(const std::string& id);
-    // Whether a name in new/ or failed/ is a message's (not a reason, a part being written or a
-    // hidden file).
-    static bool IsMessageName(const std::string& name);
+    // Whether the text has the form of the ids this spool makes ("1767400000.123456789P4242"), so
+    // that it names a file of the spool and no other; an id from outside must pass this first.
+    static bool IsId(std::string_view text);
     // The lock file that shows a service holds the spool (platform/presence_lock.h).
     std::string ServiceLockPath() const { return directory_ + "/service.lock"; }
     // Makes tmp/, new/, failed/ and state/ when missing; "" or what failed.

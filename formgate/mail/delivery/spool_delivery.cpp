@@ -145,7 +145,7 @@ SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool&
         std::string error = spool.ReplaceRecipients(id, result.deferred);
         if (!error.empty()) WriteLog(job, kLogFailure, "Spooled mail %s: %s\n", id.c_str(), error.c_str());
     }
-    WriteLog(job, kLogFailure, "Spooled mail %s to %s kept for a later attempt (%d so far, %.3f s): %s\n", id.c_str(),
-             Joined(envelope.recipients).c_str(), state.attempts, seconds, result.error.c_str());
+    WriteLog(job, kLogFailure, "Spooled mail %s to %s kept for a later attempt (%d so far): %s; the attempt took %.3f s\n",
+             id.c_str(), Joined(envelope.recipients).c_str(), state.attempts, result.error.c_str(), seconds);
     return SpoolOutcome::kKept;
 }

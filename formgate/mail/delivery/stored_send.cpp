@@ -35,9 +35,9 @@ bool RenderContent(const MailJob& job, const HeaderFile& header, std::span<const
     return connection.Written();
 }
 
-bool Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelope,
-             const std::function<bool(std::FILE*)>& render, const MailTiming& timing,
-             const std::function<void()>& removeFiles, bool queued) {
+SendResult Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelope,
+                   const std::function<bool(std::FILE*)>& render, const MailTiming& timing,
+                   const std::function<void()>& removeFiles, bool queued) {
     Spool spool(settings.spoolDir);
     platform::FileInUse lock;
     std::string id;
@@ -47,16 +47,20 @@ bool Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelo
     if (!stored) {
         WriteLog(job, kLogFailure, "The mail could not be spooled in '%s': %s\n", settings.spoolDir.c_str(),
                  error.c_str());
-        return false;
+        return SendResult::kNotSent;
     }
     WriteLog(job, kLogProgress, "Mail spooled as %s%s.\n", id.c_str(), queued ? " for the queue's delivery" : "");
-    if (queued) return true;
+    if (queued) return SendResult::kSpooled;
     DeliverySigner signer(settings);  // the content is signed already
-    AttemptSpooled(job, settings, spool, id, *SingleRunRoute(settings, timing), signer);
-    return true;
+    switch (AttemptSpooled(job, settings, spool, id, *SingleRunRoute(settings, timing), signer)) {
+        case SpoolOutcome::kDelivered: return SendResult::kSent;
+        case SpoolOutcome::kKept: return SendResult::kSpooled;
+        case SpoolOutcome::kFailed: return SendResult::kRefused;
+    }
+    return SendResult::kSpooled;
 }
 
-bool HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope& envelope,
+SendResult HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope& envelope,
                const std::function<bool(std::FILE*)>& render, const std::function<void()>& removeFiles) {
     std::string error;
     UniqueFile content = CreateUnnamedSendFile(job, error);
@@ -65,18 +69,18 @@ bool HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope& enve
     if (!rendered) {
         WriteLog(job, kLogFailure, "The mail could not be composed for %s: %s\n", settings.sendmail.c_str(),
                  error.empty() ? "cannot write the temporary file" : error.c_str());
-        return false;
+        return SendResult::kNotSent;
     }
     std::rewind(content.get());
-    if (HandOffToSendmail(job, settings.sendmail, envelope, StoredContent(content.get()), error)) return true;
+    if (HandOffToSendmail(job, settings.sendmail, envelope, StoredContent(content.get()), error)) return SendResult::kSent;
     WriteLog(job, kLogFailure, "The mail system did not take the message: %s\n", error.c_str());
-    return false;
+    return SendResult::kNotSent;
 }
 
 }  // namespace
 
-bool SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
-                       const MailTiming& timing, bool queued) {
+SendResult SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
+                             const MailTiming& timing, bool queued) {
     bool listMadeHere = job.recipientListFile.empty();
     auto removeFiles = [&] { RemoveMessageFiles(job, listMadeHere); };
     SpoolEnvelope envelope;
@@ -86,7 +90,7 @@ bool SendStoredMessage(MailJob& job, const Settings& settings, std::span<const A
         PrepareEnvelope(job, header, envelope.sender);
     } catch (const WorkerExit&) {
         removeFiles();
-        return false;
+        return SendResult::kNotSent;
     }
     envelope.recipients = ReadRecipientList(job.recipientListFile);
     envelope.signAtDelivery = queued;

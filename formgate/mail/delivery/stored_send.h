@@ -8,12 +8,14 @@
 
 #include <span>
 
+#include "formgate/mail/delivery/send_result.h"
 #include "formgate/mail/smtp/mail_timing.h"
 
 struct AttachmentEntry;
 struct MailJob;
 struct Settings;
 
-// True when the message is safe: spooled, or taken by the Sendmail program.
-bool SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
-                       const MailTiming& timing, bool queued);
+// kSent, kSpooled or kRefused when the message is safe (taken by the Sendmail program, or
+// spooled, with what the first attempt brought; queued, always kSpooled), else kNotSent.
+SendResult SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
+                             const MailTiming& timing, bool queued);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "formgate/mail/message/base64.h"
 #include "formgate/mail/dkim/dkim_crypto.h"
 #include "formgate/mail/dkim/dkim_canonical.h"
@@ -30,6 +32,25 @@ std::string FoldedSignature(std::string_view signature) {
     for (std::size_t at = 0; at < signature.size(); at += kSignatureLineLength) {
         if (at > 0) folded += "\r\n ";
         folded += signature.substr(at, kSignatureLineLength);
+    }
+    return folded;
+}
+
+// The h= names joined by ':', a line break after a ':' where the line would grow too long.
+std::string FoldedNames(const std::vector<std::string>& names) {
+    std::string folded;
+    std::size_t lineLength = 3;  // " h="
+    for (const std::string& name : names) {
+        if (!folded.empty()) {
+            folded += ':';
+            ++lineLength;
+            if (lineLength + name.size() > kSignatureLineLength) {
+                folded += "\r\n ";
+                lineLength = 1;
+            }
+        }
+        folded += name;
+        lineLength += name.size();
     }
     return folded;
 }
@@ -69,20 +90,22 @@ DkimSigner::~DkimSigner() = default;
 
 bool DkimSigner::SignatureField(std::span<const std::string> fields, std::string_view bodyHash, std::string& field,
                                 std::string& error) const {
-    std::string signedNames;
+    std::vector<std::string> signedNames;
     std::string headerData;
     for (std::string_view name : kDkimSignedFields) {
-        // The last field of a name is the one a verifier takes first.
+        // A verifier takes the fields of a name from the last one up; the name once more stands
+        // for a field the message lacks and signs its absence.
+        const std::string lowerName = platform::AsciiLower(name);
         for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
             if (!platform::EqualsIgnoreCase(FieldName(*it), name)) continue;
-            signedNames += (signedNames.empty() ? "" : ":") + platform::AsciiLower(name);
+            signedNames.push_back(lowerName);
             headerData += RelaxedHeader(*it);
-            break;
         }
+        signedNames.push_back(lowerName);
     }
     std::string unsignedField = "DKIM-Signature: v=1; a=" + std::string(key_->Algorithm()) +
                                 "; c=relaxed/relaxed;\r\n d=" + settings_.domain + "; s=" + settings_.selector +
-                                ";\r\n h=" + signedNames + ";\r\n bh=" + std::string(bodyHash) + ";\r\n b=";
+                                ";\r\n h=" + FoldedNames(signedNames) + ";\r\n bh=" + std::string(bodyHash) + ";\r\n b=";
     std::string canonical = RelaxedHeader(unsignedField);
     headerData += canonical.substr(0, canonical.size() - 2);  // the signature's own field has no line end
     std::string signature;

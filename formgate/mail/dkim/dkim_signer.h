@@ -20,9 +20,12 @@ struct DkimSettings {
     bool Requested() const { return !domain.empty() || !selector.empty() || !keyFile.empty(); }
 };
 
-// The fields signed when present, in this order.
-inline constexpr std::string_view kDkimSignedFields[] = {"From",       "To",           "Subject", "Date",
-                                                         "Message-ID", "Reply-To", "MIME-Version", "Content-Type"};
+// The fields signed, in this order; each is named in h= once more than the message holds it
+// (over-signing), so a copy with one more of them (a Reply-To, Cc or Sender added on the way)
+// no longer verifies.
+inline constexpr std::string_view kDkimSignedFields[] = {
+    "From",     "To",     "Cc",           "Subject",      "Date",
+    "Message-ID", "Reply-To", "Sender", "MIME-Version", "Content-Type", "Content-Transfer-Encoding"};
 
 class DkimSigner {
 public:

@@ -19,14 +19,22 @@ constexpr std::array<std::string_view, 11> kListedOutDirectives = {
     "REDIRECT",  "SORTORDER", "REQUIRED", "FULLHEAD",    "BGCOLOR",
 };
 
-bool IsListedOutDirective(std::string_view name) {
-    for (std::string_view directive : kListedOutDirectives) {
-        if (platform::EqualsIgnoreCase(name, directive)) {
-            return true;
-        }
+// Every directive: the layout ones and those that steer the send, the pages and the checks.
+constexpr std::array<std::string_view, 17> kDirectives = {
+    "TEXTCOLOR",    "RECIPIENT",  "BGIMAGE",      "LINKBACKTEXT",    "LINKBACK",     "SUBJECT",
+    "REDIRECT",     "SORTORDER",  "REQUIRED",     "FULLHEAD",        "BGCOLOR",      "REDIR_MISSING",
+    "TEMPLATE_WEB", "PGP_TARGET", "DISABLE_MAIL", "DEBUG_VARIABLES", "DEFAULTEMAIL",
+};
+
+template <std::size_t N>
+bool IsAmong(std::string_view name, const std::array<std::string_view, N>& names) {
+    for (std::string_view listed : names) {
+        if (platform::EqualsIgnoreCase(name, listed)) return true;
     }
     return false;
 }
+
+bool IsListedOutDirective(std::string_view name) { return IsAmong(name, kListedOutDirectives); }
 
 // What a form's section set, and its FORM, is the owner's and no data of the visitor's.
 bool IsOwnersField(const CgiRequest& request, std::string_view name) {
@@ -34,6 +42,10 @@ bool IsOwnersField(const CgiRequest& request, std::string_view name) {
 }
 
 }  // namespace
+
+bool IsSteeringField(const CgiRequest& request, std::string_view name) {
+    return IsAmong(name, kDirectives) || IsOwnersField(request, name);
+}
 
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat, FieldEscaping escaping) {
     ForEachListedField(request, [&](std::string_view name, std::string_view value) {

@@ -22,7 +22,12 @@ enum class FieldEscaping { kNone, kHtml };
 int ListFormFields(const CgiRequest& request, std::FILE* output, const char* lineFormat,
                    FieldEscaping escaping = FieldEscaping::kNone);
 
-// Hands each listed field's name and value to `visit`, in the listing's order.
+// Calls `visit` with the name and value of every listed field, in the listing's order.
 void ForEachListedField(const CgiRequest& request,
                         const std::function<void(std::string_view name, std::string_view value)>& visit);
+
+// Whether the request's field of this name (any letter case) steers formgate rather than being the
+// visitor's data: a directive (RECIPIENT, SUBJECT, REDIRECT, ...), a value its form's section set,
+// or the FORM that chose the section.
+bool IsSteeringField(const CgiRequest& request, std::string_view name);
 

@@ -68,9 +68,13 @@ std::string ComposeMailHeader(std::string_view sender, std::string_view recipien
     return CutLine(from) + "\n" + ComposeRecipientLine(recipients) + "\n" + CutLine(subjectLine) + "\n";
 }
 
-std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now) {
-    std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " +
-                         MakeMessageId(MessageIdDomain(settings.mailFrom, platform::FullyQualifiedHostName())) + "\n";
+std::string FormMessageId(const Settings& settings) {
+    return MakeMessageId(MessageIdDomain(settings.mailFrom, platform::FullyQualifiedHostName()));
+}
+
+std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now,
+                                 std::string_view messageId) {
+    std::string header = "Date: " + FormatMailDate(now) + "\nMessage-ID: " + std::string(messageId) + "\n";
     std::string lines = ComposeMailHeader(request.GetFormValue("EMAIL"),
                                           ResolveAliases(request.GetFormValue("RECIPIENT"), settings.aliases),
                                           request.GetFormValue("SUBJECT"));

@@ -31,10 +31,14 @@ std::string ResolveAliases(std::string_view recipients, const std::vector<Recipi
 // "From: <first sender item>\nTo: <items>\nSubject: <subject>\n".
 std::string ComposeMailHeader(std::string_view sender, std::string_view recipients, std::string_view subject);
 
-// The header text of a form's message: "Date:" and "Message-ID:" (made here, once per message),
-// then ComposeMailHeader's lines for EMAIL, RECIPIENT (its aliases resolved) and SUBJECT, whose
-// From line gives way to the site's sender lines when MailFrom is set.
-std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now);
+// The header text of a form's message: "Date:" and "Message-ID:" (made once per message, by
+// FormMessageId), then ComposeMailHeader's lines for EMAIL, RECIPIENT (its aliases resolved) and
+// SUBJECT, whose From line gives way to the site's sender lines when MailFrom is set.
+std::string ComposeMessageHeader(const CgiRequest& request, const Settings& settings, std::time_t now,
+                                 std::string_view messageId);
+
+// A new Message-ID for a form's message, in the domain of the site's sender or the host.
+std::string FormMessageId(const Settings& settings);
 
 inline constexpr std::string_view kRecipientLinePrefix = "To: ";
 

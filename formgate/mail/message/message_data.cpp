@@ -18,6 +18,7 @@
 #include "formgate/mail/message/header_file.h"
 #include "formgate/mail/message/header_folding.h"
 #include "formgate/mail/message/quoted_printable.h"
+#include "formgate/mail/message/wire_output.h"
 #include "formgate/mail/message/wire_text.h"
 #include "formgate/mail/message/worker_exit.h"
 #include "platform/ascii.h"
@@ -29,34 +30,6 @@ constexpr std::size_t kMaxBodyPiece = kMaxLineText;
 static_assert(kMaxBodyPiece <= kMaxLineText, "a body piece goes out whole in one send");
 
 constexpr std::string_view kDefaultBoundary = "divider";
-
-// Whether a body line could be taken for a delimiter of `boundary`, or holds it.
-bool BodyHolds(const MailJob& job, std::string_view boundary, bool anywhere) {
-    UniqueFile body = OpenFile(job.bodyFile, "r");
-    if (!body) return false;
-    std::string delimiter = "--" + std::string(boundary);
-    std::string piece;
-    bool atLineStart = true;
-    while (ReadLinePiece(body.get(), kMaxBodyPiece, piece)) {
-        if (atLineStart && piece.starts_with(delimiter)) return true;
-        if (anywhere && piece.find(boundary) != std::string::npos) return true;
-        atLineStart = piece.back() == '\n';
-    }
-    return false;
-}
-
-// "divider", unless a body line begins with "--divider": then a longer boundary found in no
-// line, so that no form value can close the text part or start a part of its own.
-std::string ChooseBoundary(const MailJob& job) {
-    if (!BodyHolds(job, kDefaultBoundary, false)) return std::string(kDefaultBoundary);
-    for (;;) {
-        char random[24];
-        std::snprintf(random, sizeof random, "%016llX", static_cast<unsigned long long>(platform::RandomBits64()));
-        std::string boundary = std::string(kDefaultBoundary) + "=_" + random;
-        if (!BodyHolds(job, boundary, true)) return boundary;
-    }
-}
-
 
 // The message header's fields as they are sent, each with its line ends: MIME-Version, the header
 // file's lines whole (a long line's further pieces joined to it), folded, BCC left out, and the
@@ -169,6 +142,61 @@ private:
     std::string boundaryLine_;
     std::string closingLine_;
 };
+
+// Whether a line of the text, as it goes on the wire, begins with `delimiter`: what a mail
+// reader would take for a boundary line, whatever the bytes were before encoding.
+class DelimiterScan final : public WireOutput {
+public:
+    explicit DelimiterScan(std::string delimiter) : delimiter_(std::move(delimiter)) {}
+
+    void Send(std::string_view bytes) override {
+        for (char c : bytes) {
+            if (c == '\n') {
+                lineStart_.clear();
+                open_ = true;
+            } else if (open_) {
+                lineStart_.push_back(c);
+                if (lineStart_.size() == delimiter_.size()) {
+                    found_ = found_ || lineStart_ == delimiter_;
+                    open_ = false;
+                }
+            }
+        }
+    }
+    bool Found() const { return found_; }
+
+private:
+    std::string delimiter_;
+    std::string lineStart_;
+    bool open_ = true;  // the current line is still shorter than the delimiter
+    bool found_ = false;
+};
+
+bool TextPartHolds(const MailJob& job, const std::string& boundary) {
+    DelimiterScan scan("--" + boundary);
+    BodyWriter(job, scan, false, boundary).SendBody();
+    return scan.Found();
+}
+
+std::string BoundaryWithMark() {
+    char random[24];
+    std::snprintf(random, sizeof random, "%016llX", static_cast<unsigned long long>(platform::RandomBits64()));
+    return std::string(kDefaultBoundary) + "=_" + random;
+}
+
+// A boundary that no line of the message as sent begins with, so that no form value can close
+// the text part or start a part of its own. Quoted-printable writes '=' only before two hex
+// digits or a line end, so a boundary holding "=_" occurs in no line of it; Base64 (the
+// attachments) has no '-' at all. Plain text keeps "divider" unless one of its lines as sent
+// begins with "--divider" (a CR in front goes missing on the wire).
+std::string ChooseBoundary(const MailJob& job) {
+    if (job.transferEncoding == kQuotedPrintable) return BoundaryWithMark();
+    if (!TextPartHolds(job, std::string(kDefaultBoundary))) return std::string(kDefaultBoundary);
+    for (;;) {
+        std::string boundary = BoundaryWithMark();
+        if (!TextPartHolds(job, boundary)) return boundary;
+    }
+}
 
 // The DKIM-Signature field for the fields and the body as they will be sent.
 std::string SignatureField(const MailJob& job, const std::vector<std::string>& fields,

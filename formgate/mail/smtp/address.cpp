@@ -22,16 +22,57 @@ std::string_view Unbracketed(std::string_view address) {
 
 }  // namespace
 
+namespace {
+
+// Where the quoted string or comment that begins at `at` ends (just past it, or the value's end);
+// a backslash takes the next character as it is, and comments nest.
+std::size_t SkipQuotedOrComment(std::string_view value, std::size_t at) {
+    const bool quoted = value[at] == '"';
+    int depth = 0;
+    for (std::size_t i = at; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\\') {
+            ++i;
+        } else if (quoted ? c == '"' && i > at : c == ')') {
+            if (quoted || --depth == 0) return i + 1;
+        } else if (!quoted && c == '(') {
+            ++depth;
+        }
+    }
+    return value.size();
+}
+
+// Where the angle address that opens at `open` closes: its '>' outside quoted strings, or npos.
+std::size_t AngleAddressEnd(std::string_view value, std::size_t open) {
+    for (std::size_t i = open + 1; i < value.size();) {
+        if (value[i] == '>') return i;
+        i = value[i] == '"' ? SkipQuotedOrComment(value, i) : i + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string ChooseSender(std::string_view headerValue, std::string_view jobSender) {
     headerValue = headerValue.substr(0, std::find_if(headerValue.begin(), headerValue.end(), platform::IsControl) -
                                             headerValue.begin());
-    std::size_t open = headerValue.find('<');
-    std::size_t close = headerValue.find('>');
-    if (open != std::string_view::npos && close != std::string_view::npos) {
-        if (close > open) return std::string(headerValue.substr(open + 1, close - open - 1));
-        return std::string(headerValue.substr(open));
+    // Outside quoted strings and comments, the first '<' opens the address; the display name
+    // before it, quoted or not, never gives one. Without an angle address the value is the
+    // address itself, its comments left out.
+    std::string bare;
+    for (std::size_t i = 0; i < headerValue.size();) {
+        char c = headerValue[i];
+        if (c == '<') {
+            std::size_t close = AngleAddressEnd(headerValue, i);
+            if (close == std::string_view::npos) return std::string(headerValue.substr(i));
+            return std::string(headerValue.substr(i + 1, close - i - 1));
+        }
+        std::size_t next = c == '"' || c == '(' ? SkipQuotedOrComment(headerValue, i) : i + 1;
+        if (c != '(') bare += headerValue.substr(i, next - i);
+        i = next;
     }
-    if (!headerValue.empty()) return std::string(headerValue);
+    std::string_view address = Trim(bare, " ");
+    if (!address.empty()) return std::string(address);
     if (!jobSender.empty()) return std::string(jobSender);
     return kFallbackSender;
 }

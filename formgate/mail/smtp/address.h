@@ -24,8 +24,10 @@ inline constexpr const char* kFallbackSender = "formgate@localhost";
 // A recipient list line is read in pieces of at most this many characters.
 inline constexpr std::size_t kMaxRecipientLine = 999;
 
-// The sender a header value gives: the text inside its angle brackets, the text from the '<' on
-// when a '>' comes first, else the value; the job's sender or the fallback when it is empty. A
+// The sender a header value gives (RFC 5322): the text of its angle address, the first '<'
+// outside quoted strings and comments up to its '>' (the text from the '<' on when none closes
+// it), else the value without its comments and outer blanks; the job's sender or the fallback
+// when that is empty. A display name never gives the address, whatever brackets it holds. A
 // control character (a tab, say) ends the value as a blank ends an address, so no parameter can
 // follow the address into MAIL FROM.
 std::string ChooseSender(std::string_view headerValue, std::string_view jobSender);

@@ -1,10 +1,13 @@
 #include "formgate/mail/smtp/envelope.h"
 
+#include <algorithm>
+
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/base/unique_file.h"
 #include "formgate/mail/message/header_file.h"
 #include "formgate/mail/message/worker_exit.h"
+#include "platform/ascii.h"
 #include "platform/temp_file.h"
 #include "platform/text_limit.h"
 
@@ -14,7 +17,13 @@ int PrepareEnvelope(MailJob& job, const HeaderFile& header, std::string& sender)
         if (FindHeaderValue(header, name, value) && !value.empty()) break;
         value.clear();
     }
-    sender = platform::CutText(ChooseSender(value, job.sender), kMaxSender);
+    // The site's own address is the sender of every mail it sends as itself: the visitor's name in
+    // From has no say.
+    std::string_view siteSender = job.siteSender;
+    siteSender = siteSender.substr(0, std::find_if(siteSender.begin(), siteSender.end(), platform::IsControl) -
+                                          siteSender.begin());
+    sender = platform::CutText(siteSender.empty() ? ChooseSender(value, job.sender) : std::string(siteSender),
+                               kMaxSender);
     if (sender.empty()) {
         WriteLog(job, kLogFailure, "Fatal Error: No Sender Specified.\n");
         EndWorker(kWorkerFailed);

@@ -1,5 +1,6 @@
 // The envelope of a message, taken from its header file on the worker thread: the sender (the
-// first of X-Sender, From, Hidden-Sender, else the job's sender, else kFallbackSender) and the
+// job's site sender when set, else the address of the first of X-Sender, From, Hidden-Sender,
+// else the job's sender, else kFallbackSender) and the
 // recipient list file. Where a step fails it ends the worker (exit code 3 or 4) with a log entry.
 #pragma once
 

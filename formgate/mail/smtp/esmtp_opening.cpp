@@ -14,9 +14,10 @@
 
 namespace {
 
-[[noreturn]] void Refuse(const MailJob& job, const char* format, const std::string& host) {
-    WriteLog(job, kLogFailure, format, host.c_str());
-    EndWorker(kWorkerFailed);
+// The entry says which check failed; it is the failure's cause as well.
+[[noreturn]] void Refuse(const MailJob& job, const std::string& entry) {
+    WriteLog(job, kLogFailure, "%s\n", entry.c_str());
+    EndWorker(kWorkerFailed, entry);
 }
 
 // A refusal of the server ends the worker: the entry that says which check failed, then the
@@ -45,8 +46,8 @@ bool SayEhlo(const MailJob& job, SmtpConnection& connection, const std::string& 
 void StartTlsCommand(const MailJob& job, ServerConnection& connection, const std::string& host,
                      const SmtpCapabilities& capabilities) {
     if (!capabilities.startTls) {
-        Refuse(job, "Mail server (%s) offers no STARTTLS, which SMTP_Security=starttls requires; nothing was sent.\n",
-               host);
+        Refuse(job, "Mail server (" + host +
+                        ") offers no STARTTLS, which SMTP_Security=starttls requires; nothing was sent.");
     }
     WriteLog(job, kLogProgress, "Sending: STARTTLS\n");
     SendCommand(connection.Current(), "STARTTLS\r\n");
@@ -55,8 +56,8 @@ void StartTlsCommand(const MailJob& job, ServerConnection& connection, const std
     // Bytes already waiting were sent before TLS but would be read as if inside it: someone on the
     // way is injecting replies.
     if (connection.Plain().Socket().HasWaitingInput()) {
-        Refuse(job, "Mail server (%s) sent more than its reply to STARTTLS (reply injection); connection dropped.\n",
-               host);
+        Refuse(job, "Mail server (" + host +
+                        ") sent more than its reply to STARTTLS (reply injection); connection dropped.");
     }
     StartTls(job, connection, host);
 }
@@ -67,7 +68,7 @@ bool WantsEsmtp(const MailJob& job) { return job.security != SmtpSecurity::kNone
 
 void RefuseUnknownSecurity(const MailJob& job) {
     if (job.security != SmtpSecurity::kUnknown) return;
-    Refuse(job, "SMTP_Security (%s) is none of none, starttls and tls; nothing was sent.\n", job.securitySetting);
+    Refuse(job, "SMTP_Security (" + job.securitySetting + ") is none of none, starttls and tls; nothing was sent.");
 }
 
 void StartTls(const MailJob& job, ServerConnection& connection, const std::string& host) {
@@ -80,18 +81,18 @@ void StartTls(const MailJob& job, ServerConnection& connection, const std::strin
             break;
         case tls::HandshakeFailure::kCaFile:
             WriteLog(job, kLogFailure, "CA file (%s) could not be loaded: %s\n", job.caFile.c_str(), report.reason.c_str());
-            EndWorker(kWorkerFailed);
+            EndWorker(kWorkerFailed, "the CA file " + job.caFile + " cannot be loaded: " + report.reason);
         case tls::HandshakeFailure::kHandshake:
             WriteLog(job, kLogFailure, "TLS with the mail server (%s) failed: %s\n", host.c_str(), report.reason.c_str());
-            EndWorker(kWorkerFailed);
+            EndWorker(kWorkerFailed, "TLS with " + host + " failed: " + report.reason);
         case tls::HandshakeFailure::kUntrusted:
             WriteLog(job, kLogFailure, "Certificate of the mail server (%s) does not verify: %s (subject [%s], issuer [%s]).\n",
                      host.c_str(), report.reason.c_str(), certificate.subject.c_str(), certificate.issuer.c_str());
-            EndWorker(kWorkerFailed);
+            EndWorker(kWorkerFailed, "TLS certificate of " + host + " not trusted: " + report.reason);
         case tls::HandshakeFailure::kOtherName:
             WriteLog(job, kLogFailure, "Certificate of the mail server names another host than %s (subject [%s]).\n",
                      host.c_str(), certificate.subject.c_str());
-            EndWorker(kWorkerFailed);
+            EndWorker(kWorkerFailed, "TLS certificate name mismatch: it does not name " + host);
     }
     connection.UseTls(std::move(session));
     WriteLog(job, kLogProgress, "%s (%s) with %s; certificate of [%s] issued by [%s], valid until %s.\n",
@@ -125,8 +126,8 @@ void OpenSubmission(const MailJob& job, ServerConnection& connection, const std:
     }
     if (job.smtpUser.empty()) return;
     if (!connection.Secure() && !server.IsLoopback()) {
-        Refuse(job, "Login to the mail server (%s) refused: without TLS the password would go out readable; "
-                    "set SMTP_Security=starttls or tls.\n", host);
+        Refuse(job, "Login to the mail server (" + host + ") refused: without TLS the password would go out readable; "
+                    "set SMTP_Security=starttls or tls.");
     }
     LogIn(job, connection.Current(), capabilities, host, password);
 }

@@ -1,6 +1,8 @@
 #include "formgate/mail/smtp/server_connect.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
@@ -24,6 +26,20 @@ platform::ConnectState AwaitConnect(SocketConnection& connection, int polls, std
     return platform::ConnectState::kFailed;
 }
 
+// Why the last address could not be reached, for whoever keeps the message.
+std::string ConnectFailure(const MailJob& job, const std::string& host, int port, int error,
+                           std::chrono::milliseconds pollStep) {
+    const std::string name = host.find(':') != std::string::npos ? "[" + host + "]" : host;  // an IPv6 address
+    const std::string where = name + ":" + std::to_string(port);
+    if (error == ECONNREFUSED) return "connection refused by " + where;
+    if (error == ETIMEDOUT) {
+        auto limit = pollStep * (job.connectTimeLimit * kConnectPollsPerSecond + 1);
+        return "no answer from " + where + " within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + " s";
+    }
+    return where + " cannot be reached: " + std::strerror(error);
+}
+
 }  // namespace
 
 std::vector<platform::IpAddress> ServerAddresses(const MailJob& job, const std::string& host) {
@@ -32,7 +48,7 @@ std::vector<platform::IpAddress> ServerAddresses(const MailJob& job, const std::
     std::vector<platform::IpAddress> addresses = platform::ResolveHostAddresses(host);
     if (addresses.empty()) {
         WriteLog(job, kLogFailure, "Server name (%s) could not be resolved.\n", host.c_str());
-        EndWorker(kWorkerFailed);
+        EndWorker(kWorkerFailed, "the name " + host + " does not resolve");
     }
     return addresses;
 }
@@ -57,5 +73,5 @@ platform::IpAddress ConnectToAddresses(const MailJob& job, SocketConnection& con
     WriteLog(job, kLogFailure, "Could not connect to server (%s), port (%d) -- ERROR %d\n", host.c_str(), port,
              socket.LastError());
     ShowStatus(job, "Error Connecting to Server (%s:%d)!", host.c_str(), port);
-    EndWorker(kWorkerFailed);
+    EndWorker(kWorkerFailed, ConnectFailure(job, host, port, socket.LastError(), pollStep));
 }

@@ -21,7 +21,11 @@ public:
     // failed step a caller can tell a refusal (5xx) from a delay (4xx).
     const std::string& LastReply() const { return lastReply_; }
     void NoteReply(std::string line) { lastReply_ = std::move(line); }
+    // Whether the reply reader found the connection closed by the server.
+    bool Closed() const { return closed_; }
+    void NoteClosed() { closed_ = true; }
 
 private:
     std::string lastReply_;
+    bool closed_ = false;
 };

@@ -1,32 +1,23 @@
 #include "formgate/mail/smtp/smtp_login.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string_view>
-#include <sys/stat.h>
 
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
-#include "formgate/base/text.h"
-#include "formgate/base/unique_file.h"
 #include "formgate/mail/message/base64.h"
 #include "formgate/mail/smtp/smtp_capabilities.h"
 #include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_reply.h"
 #include "formgate/mail/message/worker_exit.h"
+#include "platform/secret_file.h"
 
 namespace {
-
-void Wipe(std::string& text) {
-    explicit_bzero(text.data(), text.size());
-    text.clear();
-}
 
 // The one entry of a refused login, with the server's last reply line (535 and its words).
 [[noreturn]] void LoginRefused(const MailJob& job, const std::string& host, const std::string& reply) {
     WriteLog(job, kLogFailure, "Mail server (%s) refused the login of user [%s]: %s\n", host.c_str(),
              job.smtpUser.c_str(), reply.c_str());
-    EndWorker(kWorkerFailed);
+    EndWorker(kWorkerFailed, "login of user [" + job.smtpUser + "] refused: " + (reply.empty() ? "no reply" : reply));
 }
 
 // Sends one secret line of a login; the log shows what it is, never the text.
@@ -35,31 +26,27 @@ bool SendSecret(const MailJob& job, SmtpConnection& connection, const char* show
     WriteLog(job, kLogProgress, "Sending: %s\n", shown);
     secret += "\r\n";
     SendText(connection, secret);
-    Wipe(secret);
+    platform::WipeSecret(secret);
     return ReadReply(job, connection, reply) == 1;
 }
 
 }  // namespace
 
-Password::~Password() { Wipe(text_); }
+Password::~Password() { platform::WipeSecret(text_); }
 
 Password ReadPasswordFile(const MailJob& job) {
     const char* path = job.smtpPasswordFile.c_str();
-    UniqueFile file = OpenFile(job.smtpPasswordFile, "r");
-    struct stat status{};
-    if (!file || fstat(fileno(file.get()), &status) != 0) {
-        WriteLog(job, kLogFailure, "Password file (%s) cannot be read: %s\n", path, std::strerror(errno));
-        EndWorker(kWorkerFailed);
+    platform::SecretFile file = platform::ReadSecretFile(job.smtpPasswordFile, kMaxPassword);
+    if (file.status == platform::SecretFile::Status::kUnreadable) {
+        WriteLog(job, kLogFailure, "Password file (%s) cannot be read: %s\n", path, file.error.c_str());
+        EndWorker(kWorkerFailed, "the password file " + job.smtpPasswordFile + " cannot be read: " + file.error);
     }
-    if ((status.st_mode & S_IROTH) != 0) {
+    if (file.status == platform::SecretFile::Status::kReadableByOthers) {
         WriteLog(job, kLogFailure, "Password file (%s) may be read by others (mode %03o); not used: chmod o-r it.\n",
-                 path, static_cast<unsigned>(status.st_mode & 0777));
-        EndWorker(kWorkerFailed);
+                 path, static_cast<unsigned>(file.mode & 0777));
+        EndWorker(kWorkerFailed, "the password file " + job.smtpPasswordFile + " may be read by others");
     }
-    std::string line;
-    ReadLinePiece(file.get(), kMaxPassword, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return Password(std::move(line));
+    return Password(std::move(file.secret));
 }
 
 void LogIn(const MailJob& job, SmtpConnection& connection, const SmtpCapabilities& capabilities,
@@ -68,7 +55,7 @@ void LogIn(const MailJob& job, SmtpConnection& connection, const SmtpCapabilitie
     if (capabilities.authPlain) {
         std::string credentials = '\0' + job.smtpUser + '\0' + password.Text();
         std::string command = "AUTH PLAIN " + EncodeBase64(credentials);
-        Wipe(credentials);
+        platform::WipeSecret(credentials);
         if (!SendSecret(job, connection, "AUTH PLAIN ****", std::move(command), reply)) {
             LoginRefused(job, host, reply);
         }
@@ -82,7 +69,7 @@ void LogIn(const MailJob& job, SmtpConnection& connection, const SmtpCapabilitie
     } else {
         WriteLog(job, kLogFailure, "Mail server (%s) offers neither AUTH PLAIN nor AUTH LOGIN for the login of user [%s].\n",
                  host.c_str(), job.smtpUser.c_str());
-        EndWorker(kWorkerFailed);
+        EndWorker(kWorkerFailed, "login impossible: " + host + " offers neither AUTH PLAIN nor AUTH LOGIN");
     }
     WriteLog(job, kLogProgress, "Logged in as [%s].\n", job.smtpUser.c_str());
     ShowStatus(job, "Logged in as [%s]", job.smtpUser.c_str());

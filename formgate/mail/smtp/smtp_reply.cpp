@@ -9,21 +9,29 @@
 
 namespace {
 
+[[noreturn]] void RefuseLongReply(const MailJob& job, const char* what) {
+    WriteLog(job, kLogFailure, "The mail server's reply has more than %s; the conversation was ended.\n", what);
+    EndWorker(kWorkerFailed, std::string("the server's reply had more than ") + what);
+}
+
 // One line up to its LF; after the server has closed, the line ends once the idle steps run out.
-std::string ReadReplyLine(const MailJob& job, SmtpConnection& connection) {
+// `bytesLeft` counts down what the reply may still bring, including what is not kept.
+std::string ReadReplyLine(const MailJob& job, SmtpConnection& connection, std::size_t& bytesLeft) {
     std::string line;
     int idle = 0;
     while (idle < kReplyIdleSteps) {
         char byte = 0;
         if (connection.PeekByte(&byte) == 0) {
+            connection.NoteClosed();
             if (!connection.IdleWait()) EndWorker(kWorkerStopped);
             ++idle;
             continue;
         }
         if (connection.ReceiveByte(&byte) <= 0) {
             WriteLog(job, kLogFailure, "Socket Error, Ending Thread\n");
-            EndWorker(kWorkerFailed);
+            EndWorker(kWorkerFailed, "the connection to the mail server broke");
         }
+        if (bytesLeft-- == 0) RefuseLongReply(job, (std::to_string(kMaxReplyBytes) + " bytes").c_str());
         if (line.size() < kMaxReplyLine) line.push_back(byte);
         if (byte == '\n') break;
     }
@@ -47,9 +55,11 @@ int ReadReply(const MailJob& job, SmtpConnection& connection, std::string& lastL
 int ReadReply(const MailJob& job, SmtpConnection& connection, std::vector<std::string>& lines) {
     lines.clear();
     connection.NoteReply("");
+    std::size_t bytesLeft = kMaxReplyBytes;
     std::string line;
     do {
-        line = ReadReplyLine(job, connection);
+        if (lines.size() == kMaxReplyLines) RefuseLongReply(job, (std::to_string(kMaxReplyLines) + " lines").c_str());
+        line = ReadReplyLine(job, connection, bytesLeft);
         WriteLog(job, kLogDetail, "MS - %s", line.c_str());
         lines.push_back(line);
     } while (line.size() >= 4 && line[3] == '-');

@@ -190,16 +190,21 @@ int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal&
         int code = SendTransaction(job, message, server.Current(), report);
         if (code != kWorkerSent) return code;
     } catch (const WorkerExit& exit) {
-        NoteFailure(server.Current(), pastOpening, report);
+        NoteFailure(server.Current(), exit, pastOpening, report);
         return exit.code;
     }
     EndConversation(job, server);
     return kWorkerSent;
 }
 
-void NoteFailure(const SmtpConnection& connection, bool pastOpening, DeliveryReport& report) {
+void NoteFailure(SmtpConnection& connection, const WorkerExit& exit, bool pastOpening, DeliveryReport& report) {
     report.reply = connection.LastReply();
     report.permanent = pastOpening && report.reply.starts_with('5');
+    report.cause = exit.cause;
+    // A stopped worker's socket reads as closed too: its cause is the time limit, the caller's.
+    if (exit.code != kWorkerStopped && report.cause.empty() && report.reply.empty() && connection.Closed()) {
+        report.cause = "the mail server closed the connection without a reply";
+    }
 }
 
 int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, platform::StopSignal& stop,

@@ -16,6 +16,7 @@ struct AttachmentEntry;
 struct MailJob;
 class ServerConnection;
 class SmtpConnection;
+struct WorkerExit;
 
 namespace platform {
 class StopSignal;
@@ -36,6 +37,7 @@ struct DeliveryReport {
     bool permanent = false;               // a 5xx reply to MAIL, DATA or the end of data, or to every RCPT
     std::string reply;                    // the last reply line (no line end): the refusal, or the
                                           // end of data's when the server took it; "" when none
+    std::string cause;                    // what went wrong where no reply says it, e.g. "connection refused by H:P"
     std::vector<std::string> deferred;    // recipients refused for now (not 5xx), to be tried again
 };
 
@@ -67,9 +69,10 @@ bool ResetTransaction(const MailJob& job, SmtpConnection& connection);
 // QUIT and its reply, whatever they bring, then the connection shut down.
 void EndConversation(const MailJob& job, ServerConnection& server);
 
-// After a failure that ended the worker: the last reply, and whether it refuses for good (a 5xx
-// reply once the opening has passed; before it, the fault is the server's or the settings').
-void NoteFailure(const SmtpConnection& connection, bool pastOpening, DeliveryReport& report);
+// After a failure that ended the worker: the last reply, whether it refuses for good (a 5xx reply
+// once the opening has passed; before it, the fault is the server's or the settings') and the
+// cause where no reply says it.
+void NoteFailure(SmtpConnection& connection, const WorkerExit& exit, bool pastOpening, DeliveryReport& report);
 
 // The worker's body: the exit code of the whole conversation (1 sent, 2 to 5 failures).
 int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, platform::StopSignal& stop,

@@ -124,12 +124,13 @@ TEST(HostileRequest, NoRequestOfOneMegabyteMakesMoreThanMaxMailBytes) {
     for (auto& [title, plainBody] : bodies) {
         RealSmtpServer server;
         fgtest::TempDir pgp;
-        fgtest::WriteFile(pgp / "pgp", "#!/bin/sh\ncat\ncat \"$TEMP_SITE\"/*.TMP | wc -c > \"$TEMP_SITE\"/peak\n");
-        chmod((pgp / "pgp").c_str(), 0755);
         FormSite site(server.Port(), pgp.Path() + "/");
+        // The program gets a fixed environment, so the site's directory is written into it.
+        fgtest::WriteFile(pgp / "pgp", "#!/bin/sh\nsite='" + site.Dir().Path() + "'\ncat\ncat \"$site\"/*.TMP | wc -c > \"$site\"/peak\n");
+        chmod((pgp / "pgp").c_str(), 0755);
         const std::string body = plainBody + "&PGP_TARGET=bob";
         ASSERT_LE(body.size(), kRequest) << title;
-        fgtest::ProgramResult result = fgtest::RunProgram(site.PostRun(body, {"TEMP_SITE=" + site.Dir().Path()}));
+        fgtest::ProgramResult result = fgtest::RunProgram(site.PostRun(body));
         ASSERT_EQ(server.MessageCount(), 1) << title << "\n" << result.output.substr(0, 400);
         const std::size_t mail = server.Content(1).size();
         const std::size_t peak = std::stoul(fgtest::ReadFile(site.Dir() / "peak"));
@@ -237,8 +238,8 @@ TEST(HostileRequest, NoValueForgesALogEntry) {
     EXPECT_NE(log.find("PHONE\\x0A" + kForgedStamp), std::string::npos);
     EXPECT_NE(log.find("NAME:  Ann\n"), std::string::npos) << "the body's own line ends stay";
     EXPECT_TRUE(log.ends_with("\n"));
-    // The required-fields message keeps its own line breaks, as before.
-    EXPECT_NE(log.find("incomplete:<P>\nPHONE\\x0A"), std::string::npos);
+    // The required-fields message's own line breaks are shown too: every entry is one line.
+    EXPECT_NE(log.find("incomplete:<P>\\x0APHONE\\x0A"), std::string::npos);
 }
 
 // 7. A target starting with '-' reached the pgp program as an option.

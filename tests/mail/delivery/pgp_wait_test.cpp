@@ -41,7 +41,9 @@ TEST(EncryptBody, WaitsNoLongerThanTheProgramOrItsLimit) {
         std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(t.dir.Path());  // PGP.LOG goes to the current directory
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(SendComposedMessage(t.job, settings, body, "From: a@x\nTo: b@x\n", "key", {}, timing), 1) << c.title;
+        EXPECT_EQ(SendComposedMessage(t.job, settings, body, "From: a@x\nTo: b@x\n", "key", {}, timing),
+                  SendResult::kSent)
+            << c.title;
         std::filesystem::current_path(before);
         EXPECT_LT(std::chrono::steady_clock::now() - start, c.atMost) << c.title;
         EXPECT_NE(server.Data().find(c.sentLine), std::string::npos) << c.title << "\n" << server.Data();

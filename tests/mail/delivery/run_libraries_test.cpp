@@ -1,8 +1,8 @@
 // What a whole formgate run needs of the system's shared libraries: an SMTP host given by name
 // resolves through the system's name service (which a fully static program could not be relied
-// on to load); a plain mailed submission loads no library for TLS, DKIM or CAPTCHA checks, nor
-// the C++ runtime, which is linked into the program; the TLS module is opened when a handshake
-// needs it, and its absence is a clear failure.
+// on to load); a plain mailed submission loads no library for TLS, DKIM, CAPTCHA checks or a
+// store, nor the C++ runtime, which is linked into the program; the TLS module is opened when a
+// handshake needs it, and its absence is a clear failure.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,7 +34,7 @@ TEST(RunLibraries, APlainMailedSubmissionLoadsNoOptionalLibrary) {
     fgtest::ProgramResult result = site.Post(kSubmission, {"LD_DEBUG=files"});
     ASSERT_EQ(server.MessageCount(), 1) << result.output << site.Log();
     ASSERT_NE(result.errors.find("file=libc.so.6"), std::string::npos) << "no loader listing: " << result.errors;
-    std::vector<std::string> unwanted = {"libssl", "libcrypto", "libcurl", "formgate_"};
+    std::vector<std::string> unwanted = {"libssl", "libcrypto", "libcurl", "libsqlite3", "libpq", "formgate_"};
 #ifdef FG_STATIC_CXX_RUNTIME
     unwanted.insert(unwanted.end(), {"libstdc++", "libgcc_s"});
 #endif

@@ -355,6 +355,15 @@ public:
     std::string Sendmail() const { return dir_ / "sbin/sendmail"; }
     std::string Environment() const { return "NULLMAILER_TEST_PREFIX=" + dir_.Path(); }
 
+    // The Sendmail program for formgate: its children get a fixed environment, so this one sets
+    // the test prefix itself and hands over to nullmailer's sendmail.
+    std::string Program() const {
+        std::string path = dir_ / "sendmail";
+        fgtest::WriteFile(path, "#!/bin/sh\nexport " + Environment() + "\nexec " + Sendmail() + " \"$@\"\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+
     // Runs nullmailer-send until the server has `count` messages or ten seconds have passed.
     void Deliver(const RealSmtpServer& server, int count) const {
         pid_t pid = fork();
@@ -390,10 +399,9 @@ TEST(Sendmail, NullmailerTakesTheMailAndRelaysItToTheServer) {
                      << nullmailer.FetchOutput();
     }
     RefusingPort unused;
-    FormSite site(Smtp(unused.Port()), "Sendmail=" + nullmailer.Sendmail() + "\n");
+    FormSite site(Smtp(unused.Port()), "Sendmail=" + nullmailer.Program() + "\n");
     fgtest::ProgramResult result =
-        site.Post({{"EMAIL", "ann@x.org"}, {"RECIPIENT", "bob@y.org"}, {"SUBJECT", "Order"}, {"MARK", "relayed"}},
-                  {nullmailer.Environment()});
+        site.Post({{"EMAIL", "ann@x.org"}, {"RECIPIENT", "bob@y.org"}, {"SUBJECT", "Order"}, {"MARK", "relayed"}});
     ASSERT_NE(result.output.find(kSent), std::string::npos) << result.output << site.Log();
     nullmailer.Deliver(server, 1);
     ASSERT_EQ(server.MessageCount(), 1) << site.Log();

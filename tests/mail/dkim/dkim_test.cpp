@@ -74,6 +74,13 @@ TEST(DkimSigner, PythonDkimVerifiesRsaAndEd25519AndCatchesAChange) {
             EXPECT_LE(end - start, 78u) << signatureField.substr(start, end - start);
         }
         EXPECT_EQ(VerifyDkim(dir.Path(), message, key), "True") << type << "\n" << message;
+        // Each signed name once more than the fields of it, so that no added one verifies.
+        std::string names = signatureField.substr(signatureField.find(" h=") + 3);
+        names = names.substr(0, names.find(';'));
+        for (std::size_t fold; (fold = names.find("\r\n ")) != std::string::npos;) names.erase(fold, 3);
+        EXPECT_EQ(names, "from:from:to:to:cc:subject:subject:date:date:message-id:message-id:reply-to:reply-to:sender:"
+                         "mime-version:mime-version:content-type:content-type:content-transfer-encoding")
+            << type;
         std::string changedBody = message;
         changedBody.replace(changedBody.find("Zo=C3=AB"), 8, "Zoe=C3=AB");
         EXPECT_EQ(VerifyDkim(dir.Path(), changedBody, key), "False") << type << ": changed body";

@@ -107,6 +107,36 @@ TEST(ChooseSender, BracketsThenValueThenJobThenFallback) {
     for (const SenderCase& c : cases) EXPECT_EQ(ChooseSender(c.value, c.jobSender), c.sender) << c.value;
 }
 
+// RFC 5322: brackets inside a quoted display name or a comment are text, never the address.
+TEST(ChooseSender, TheAngleAddressOutsideQuotedStringsAndComments) {
+    const SenderCase cases[] = {
+        {"\"Ann \\\"Boss\\\" Lee, <evil@evil.test>\" <forms@example.org>", "", "forms@example.org"},
+        {"\"<evil@evil.test>\" <forms@example.org>", "", "forms@example.org"},
+        {"(<evil@evil.test>) Ann <ann@x>", "", "ann@x"},
+        {"(nested (<evil@evil.test>) comment) <ann@x>", "", "ann@x"},
+        {"(\\) <evil@evil.test>) <ann@x>", "", "ann@x"},
+        {"(<evil@evil.test>)ann@x", "", "ann@x"},
+        {"ann@x (Ann <evil@evil.test>)", "", "ann@x"},
+        {"<\"a>b\"@x>", "", "\"a>b\"@x"},
+        {"\"<evil@evil.test>\"", "job@x", "\"<evil@evil.test>\""},
+        {"(only a comment <evil@evil.test>)", "job@x", "job@x"},
+        {"\"unclosed <evil@evil.test>", "", "\"unclosed <evil@evil.test>"},
+    };
+    for (const SenderCase& c : cases) EXPECT_EQ(ChooseSender(c.value, c.jobSender), c.sender) << c.value;
+}
+
+TEST(PrepareEnvelope, TheSiteSenderIsTheSenderWhateverTheHeaderSays) {
+    MailTestJob t;
+    t.job.siteSender = "forms@example.org";
+    t.job.headerFile = t.WriteTempFile("h", "X-Sender: <evil@evil.test>\nFrom: \"x\" <evil@evil.test>\nTo: r@x\n");
+    std::string sender;
+    PrepareEnvelope(t.job, ReadHeaderFile(t.job.headerFile), sender);
+    EXPECT_EQ(sender, "forms@example.org");
+    t.job.siteSender = "forms@example.org\tSIZE=1";
+    PrepareEnvelope(t.job, ReadHeaderFile(t.job.headerFile), sender);
+    EXPECT_EQ(sender, "forms@example.org") << "a control character ends it, as it ends a header's address";
+}
+
 struct EnvelopeCase {
     const char* title;
     std::string header;

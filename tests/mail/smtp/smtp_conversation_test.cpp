@@ -9,6 +9,8 @@
 #include "formgate/mail/delivery/send_with_worker.h"
 #include "formgate/mail/smtp/smtp_session.h"
 #include "formgate/mail/message/worker_exit.h"
+#include "platform/stop_signal.h"
+#include "tests/mail/hanging_port.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/refusing_port.h"
 #include "tests/mail/scripted_smtp_server.h"
@@ -163,6 +165,40 @@ TEST(SmtpConversation, UnreachableServersFailWithTheirEntries) {
         EXPECT_TRUE(result.leftFiles.empty()) << c.host;
         ASSERT_FALSE(status.empty());
         EXPECT_EQ(status.front(), "Connecting to Mail Server");
+    }
+}
+
+// The report carries the cause where no reply tells it, for whoever keeps the message.
+TEST(SmtpConversation, TheReportNamesTheCauseOfTheFailure) {
+    RefusingPort refusing;
+    HangingPort hanging;
+    ScriptedSmtpServer closing(kCloseConnection);
+    ScriptedSmtpServer refusingGreeting("554 5.3.2 not now\r\n");
+    struct Case {
+        const char* title;
+        std::string host;
+        std::string cause;
+        std::string reply;
+    } cases[] = {
+        {"refused", "127.0.0.1:" + std::to_string(refusing.Port()),
+         "connection refused by 127.0.0.1:" + std::to_string(refusing.Port()), ""},
+        {"never answered", "[::1]:" + std::to_string(hanging.Port()),
+         "no answer from [::1]:" + std::to_string(hanging.Port()) + " within 1 s", ""},
+        {"closed without a reply", Loopback(closing), "the mail server closed the connection without a reply", ""},
+        {"a refusing greeting", Loopback(refusingGreeting), "", "554 5.3.2 not now"},
+        {"a name that does not resolve", "bad..host", "the name bad..host does not resolve", ""},
+    };
+    for (const Case& c : cases) {
+        MailTestJob t;
+        t.job.smtpHost = c.host;
+        t.job.connectTimeLimit = 1;
+        OutgoingMessage message{"a@x.org", [](SmtpConnection&, std::vector<std::string>&) { return 1; },
+                                [](SmtpConnection&) {}};
+        platform::StopSignal stop;
+        DeliveryReport report;
+        EXPECT_EQ(Converse(t.job, message, stop, FastTiming(), report), kWorkerFailed) << c.title;
+        EXPECT_EQ(report.cause, c.cause) << c.title;
+        EXPECT_EQ(report.reply, c.reply) << c.title;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "formgate/mail/smtp/mail_timing.h"
 #include "formgate/mail/smtp/smtp_command.h"
 #include "formgate/mail/smtp/smtp_reply.h"
+#include "formgate/mail/message/worker_exit.h"
 #include "tests/mail/mail_test_job.h"
 #include "tests/mail/memory_connection.h"
 
@@ -71,6 +72,47 @@ TEST(ReadReply, AReceiveErrorEndsTheWorker) {
     connection.failReceiveAt = 2;
     EXPECT_EQ(WorkerExitCodeOf([&] { ReadReply(t.job, connection); }), kWorkerFailed);
     EXPECT_NE(t.Log().find("Socket Error, Ending Thread\n"), std::string::npos);
+}
+
+// At most kMaxReplyBytes and kMaxReplyLines: a reply just within them is read, one byte or one
+// line more ends the worker with the entry and the cause.
+TEST(ReadReply, AReplyBeyondItsLimitsEndsTheWorker) {
+    const std::string line = "250-" + std::string(123, 'x') + "\r\n";  // 129 bytes
+    std::string bytesWithin;
+    while (bytesWithin.size() + line.size() <= kMaxReplyBytes - 8) bytesWithin += line;
+    bytesWithin += "250 " + std::string(kMaxReplyBytes - bytesWithin.size() - 6, 'y') + "\r\n";
+    std::string linesWithin;
+    for (std::size_t i = 1; i < kMaxReplyLines; ++i) linesWithin += "250-x\r\n";
+    struct {
+        const char* title;
+        std::string server;
+        const char* limit;  // nullptr: within the limits
+    } cases[] = {
+        {"exactly the bytes allowed", bytesWithin, nullptr},
+        {"one byte more", bytesWithin.substr(0, bytesWithin.size() - 2) + "y\r\n", "65536 bytes"},
+        {"exactly the lines allowed", linesWithin + "250 x\r\n", nullptr},
+        {"one line more", linesWithin + "250-x\r\n250 x\r\n", "512 lines"},
+        {"one endless line", std::string(kMaxReplyBytes + 10, 'z'), "65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        MailTestJob t;
+        MemoryConnection connection(c.server);
+        int code = -1;
+        try {
+            ReadReply(t.job, connection);
+            code = 0;
+        } catch (const WorkerExit& exit) {
+            code = exit.code;
+            EXPECT_EQ(exit.cause, std::string("the server's reply had more than ") + (c.limit ? c.limit : "")) << c.title;
+        }
+        EXPECT_EQ(code, c.limit ? kWorkerFailed : 0) << c.title;
+        if (c.limit) {
+            EXPECT_NE(t.Log().find(std::string("The mail server's reply has more than ") + c.limit +
+                                   "; the conversation was ended.\n"),
+                      std::string::npos)
+                << c.title;
+        }
+    }
 }
 
 struct CommandCase {

@@ -89,6 +89,10 @@ TEST(Submission, TlsAndLoginCasesAgainstARealServer) {
         {"a certificate for another name", WithLogin(ServerWithCertificate("othername", {"--require-starttls"})),
          "localhost", "starttls", kPassword, false,
          {"Certificate of the mail server names another host than localhost (subject [CN = other.test]).\n"}, false},
+        // A name counts only from subjectAltName: one standing only in the subject's CN is no name.
+        {"a certificate naming the host only in its CN", WithLogin(ServerWithCertificate("cnonly", {"--require-starttls"})),
+         "localhost", "starttls", kPassword, false,
+         {"Certificate of the mail server names another host than localhost (subject [CN = localhost]).\n"}, false},
         {"a certificate for another address", WithLogin(ServerWithCertificate("othername", {"--implicit-tls"})),
          "127.0.0.1", "tls", kPassword, false, {"Certificate of the mail server names another host than 127.0.0.1"}, false},
         {"STARTTLS not offered", WithLogin({}), "localhost", "starttls", kPassword, false,
