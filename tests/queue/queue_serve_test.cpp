@@ -22,6 +22,7 @@
 #include "tests/mail/script_server.h"
 #include "tests/mail/serve_process.h"
 #include "tests/mail/spool_site.h"
+#include "tests/store/store_fixture.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
 #include "tests/webhook/webhook_receiver.h"
@@ -425,6 +426,29 @@ TEST(QueueServe, AMailMovedToFailedGivesOneNoticeWithoutTheFormsContentAndAFaile
         EXPECT_EQ(server.MessageCount(), 0);
         Terminate(*serve, site);
     }
+}
+
+TEST(QueueServe, TheStoreNotesEachMailTheServiceDeliversOrGivesUp) {
+    RealSmtpServer server({"--rcpt-reply", "550 5.1.1 No such user here", "--rcpt-reply-for", "nobody@y.org"});
+    StoreUnderTest store(StoreKind::kSqlite);
+    QueuedSite site(server.Port());
+    site.AddSettings(store.IniLines());
+    ASSERT_NE(site.Post({{"EMAIL", "ann@x.org"}, {"RECIPIENT", "bob@y.org"}}).output.find(kSent), std::string::npos)
+        << site.Log();
+    ASSERT_NE(site.Post({{"EMAIL", "zoe@x.org"}, {"RECIPIENT", "nobody@y.org"}}).output.find(kSent), std::string::npos);
+    auto states = [&] {  // by the sender, whose mail went to bob@ and nobody@
+        std::map<std::string, DeliveryState> found;
+        store.Open(StoreOpening::kExisting)->ForEach({}, [&](const Submission& s) { found[s.email] = s.state; });
+        return found;
+    };
+    EXPECT_EQ(states(), (std::map<std::string, DeliveryState>{{"ann@x.org", DeliveryState::kSpooled},
+                                                              {"zoe@x.org", DeliveryState::kSpooled}}));
+
+    std::unique_ptr<ServeProcess> serve = site.Serve(site.QueueIni(server.Port(), store.IniLines()));
+    ASSERT_TRUE(WaitFor([&] { return site.Files("new").empty(); }, seconds(10))) << site.Log();
+    Terminate(*serve, site);
+    EXPECT_EQ(states(), (std::map<std::string, DeliveryState>{{"ann@x.org", DeliveryState::kSent},
+                                                              {"zoe@x.org", DeliveryState::kFailed}}));
 }
 
 TEST(QueueServe, AQueuedRequestSpoolsItsWebhookPostUntriedAndTheServicePostsItBesideTheMail) {
