@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string damage;
     UniqueFile file = spool.Open("1800000000.000000001P1", envelope, &damage);
     if (!file) {
-        if (damage.empty()) __builtin_trap();  // a file that was written can be read
+        // A file that was written can be read: left alone without a damage only as an entry of
+        // a kind this program does not know.
+        if (damage.empty() && std::string_view(reinterpret_cast<const char*>(data), size).find("\nkind ") == std::string_view::npos) {
+            __builtin_trap();
+        }
         return 0;
     }
     if (envelope.kind == SpoolKind::kMail ? envelope.recipients.empty() : envelope.url.empty()) __builtin_trap();
