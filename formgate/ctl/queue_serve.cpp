@@ -142,7 +142,8 @@ private:
         for (const DeliveryPool::Outcome& outcome : pool_.TakeOutcomes()) {
             if (outcome.turn == SpoolTurn::kBusy) {
                 Recheck& recheck = busy_[outcome.id];
-                recheck.wait = recheck.wait == Clock::duration{} ? kBusyFirstRecheck : std::min<Clock::duration>(recheck.wait * 2, kBusyLastRecheck);
+                recheck.wait = recheck.wait == Clock::duration{} ? Clock::duration(kBusyFirstRecheck)
+                                                                 : std::min<Clock::duration>(recheck.wait * 2, kBusyLastRecheck);
                 recheck.at = Clock::now() + recheck.wait;
                 continue;
             }
