@@ -22,6 +22,7 @@
 #include "tests/mail/script_server.h"
 #include "tests/mail/serve_process.h"
 #include "tests/mail/spool_site.h"
+#include "tests/mail/test_certificates.h"
 #include "tests/store/store_fixture.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
@@ -115,6 +116,25 @@ TEST(QueueServe, DeliversAtOnceSignedOverOneConnectionWithRsetUntilQueueReuseMes
     Terminate(*serve, site);
     EXPECT_NE(site.Queue(server.Port(), {"status"}).output.find("Service: not running"), std::string::npos);
     EXPECT_TRUE(site.Files("new").empty());
+}
+
+TEST(QueueServe, KeepsItsTlsContextAndLogsInOncePerConnectionWithStartTls) {
+    const std::string password = "correct horse battery";
+    RealSmtpServer server({"--cert", TestCertificate("server.pem"), "--key", TestCertificate("server.key"),
+                           "--require-starttls", "--user", "site@y.org", "--password", password});
+    QueuedSite site(server.Port());
+    fgtest::WriteFile(site.Dir() / "password", password + "\n");
+    fs::permissions(site.Dir() / "password", fs::perms::owner_read | fs::perms::owner_write);
+    std::unique_ptr<ServeProcess> serve = site.Serve(site.QueueIni(
+        server.Port(), "SMTP=localhost:" + std::to_string(server.Port()) + "\nSMTP_Security=starttls\n"
+                       "SMTP_User=site@y.org\nSMTP_PasswordFile=" + (site.Dir() / "password") + "\nCAFile=" +
+                       TestCertificate("ca.pem") + "\nQueueConnections=1\nQueueReuseMessages=3\n"));
+    for (int i = 0; i < 6; ++i) ASSERT_NE(site.Submit("tls" + std::to_string(i)).output.find(kSent), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return server.MessageCount() == 6; }, seconds(20))) << site.Log();
+    EXPECT_EQ(Count(server.ServerNames(), "localhost\n"), 2u) << "a handshake per connection, three mails each";
+    EXPECT_EQ(Count(server.Logins(), "\"mechanism\""), 2u) << server.Logins();
+    for (int n = 1; n <= 6; ++n) EXPECT_NE(server.Record(n).find("\"tls\": true"), std::string::npos) << n;
+    Terminate(*serve, site);
 }
 
 TEST(QueueServe, TwoHundredSubmissionsWhileTheServerIsDownArriveOnceEachWhenItIsBack) {
