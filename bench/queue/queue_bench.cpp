@@ -5,6 +5,7 @@
 //  - the service's side with STARTTLS, a login and DKIM RSA 2048: the spooled mails delivered by
 //    queue serve (with 4 connections and with 1) against Python's smtplib sending the same mails
 //    over one connection to the same kind of server;
+//  - the time from a queued request's end to its mail at the server, the service running;
 //  - DKIM's processor time per mail in the service: a run with the key minus one without;
 //  - the service's resident memory at the 100th and at the 10,000th mail.
 // Run it from a Release build. Started as root it gives up root first (the service refuses root).
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/mail/dkim_keys.h"
@@ -187,6 +189,30 @@ double RunClient(const Submission& submission, const RealSmtpServer& sent) {
     return std::atof(result.output.c_str());
 }
 
+// Queued submissions one at a time with the service running: the median time from the end of the
+// request to the mail at the server, in milliseconds.
+double ArrivalToDelivery(const Submission& submission, int runs) {
+    RealSmtpServer server = TlsServer();
+    SpoolSite site(server.Port());
+    site.Override(kQuiet);
+    site.AddSettings("Delivery=queue\n");
+    ServeProcess serve(site.QueueIni(server.Port(), ServiceSettings(submission, server.Port(), true, 4)),
+                       site.Dir() / "serve.err");
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        if (site.Submit("latency").output.find("Form Sent Successfully") == std::string::npos) Fail("a submission failed");
+        auto spooled = Clock::now();
+        while (server.MessageCount() <= i) {
+            if (Clock::now() - spooled > std::chrono::seconds(10)) Fail("a queued mail was not delivered:\n" + site.Log());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - spooled).count());
+    }
+    serve.Signal(SIGTERM);
+    serve.WaitForExit(std::chrono::seconds(15));
+    return Median(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +245,8 @@ int main(int argc, char** argv) {
     std::printf("  %-52s %7.0f mails/s   x%.2f of smtplib\n", "queue serve, QueueConnections=1", mails / one.seconds,
                 mails / one.seconds / clientRate);
     double dkimMs = (four.cpuSeconds - unsignedRun.cpuSeconds) * 1000 / mails;
+    std::printf("  %-52s %7.2f ms     (median of 50, the first connection's TLS and login included once)\n",
+                "a queued request's end to its mail at the server", ArrivalToDelivery(submission, 50));
     std::printf("  %-52s %7.3f ms     (%.3f ms of processor time a mail with it, %.3f without)\n",
                 "DKIM rsa-sha256 2048, processor time a mail", dkimMs, four.cpuSeconds * 1000 / mails,
                 unsignedRun.cpuSeconds * 1000 / mails);
