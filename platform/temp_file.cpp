@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <new>
 #include <span>
 #include <unistd.h>
@@ -35,14 +34,16 @@ struct TrackedPath {
 std::atomic<TrackedPath*> trackedPaths{nullptr};
 std::atomic<std::size_t> trackedCount{0};
 
+// Once, through a local static's guarded initialisation: std::call_once (pthread_once) makes a
+// futex call each time it runs its function, a system call on every request.
 void MakeTable(std::size_t count) {
-    static std::once_flag once;
-    std::call_once(once, [count] {
+    [[maybe_unused]] static const bool made = [count] {
         TrackedPath* table = new (std::nothrow) TrackedPath[count];
-        if (table == nullptr) return;  // no room to track: files are still made
+        if (table == nullptr) return false;  // no room to track: files are still made
         trackedCount.store(count, std::memory_order_relaxed);
         trackedPaths.store(table, std::memory_order_release);
-    });
+        return true;
+    }();
 }
 
 std::span<TrackedPath> Table() {
@@ -60,8 +61,7 @@ void RemoveTrackedFiles(int signalNumber) {
 }
 
 void InstallSignalHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    [[maybe_unused]] static const bool installed = [] {
         for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
             struct sigaction previous {};
             sigaction(signalNumber, nullptr, &previous);
@@ -72,7 +72,8 @@ void InstallSignalHandlers() {
             action.sa_flags = SA_RESETHAND;
             sigaction(signalNumber, &action, nullptr);
         }
-    });
+        return true;
+    }();
 }
 
 void Track(const std::string& path) {

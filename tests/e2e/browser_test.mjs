@@ -359,10 +359,10 @@ test('the contact form posts with fetch() and shows the JSON answer in the page'
     if (response.url().endsWith('/cgi-bin/formgate')) jsonAnswers.push([response.status(), response.headers()['content-type']]);
   });
 
-  // EMAIL always has a value by then (its last default), so only the message is missing.
+  // EMAIL's default is given only after the required check, so an empty address is missing too.
   await form.locator('[name=name]').fill('Dee');
   await form.locator('[type=submit]').click();
-  await answer.filter({ hasText: 'Please fill in: comments.' }).waitFor();
+  await answer.filter({ hasText: 'Please fill in: email, comments.' }).waitFor();
   assert.equal(mails().length, before, 'no mail while required fields are empty');
 
   await form.locator('[name=email]').fill('dee@example.test');

@@ -176,9 +176,14 @@ class UnattendedSetupTest(unittest.TestCase):
     def test_damaged_cabinet_names_the_file_and_the_readers_error(self):
         bin_dir = self.bin_dir_with()
         cabinet = os.path.join(bin_dir, "QPLITE.CAB")
-        size = os.path.getsize(cabinet)
-        with open(cabinet, "r+b") as damaged:  # the middle of formgate's compressed data
-            damaged.seek(size // 2)
+        # formgate is the cabinet's first file: the middle of its share of the compressed data,
+        # whatever its size against the modules and texts packed after it.
+        formgate = payload_sources(BIN_DIR, SOURCE_DIR)[0]["formgate"]
+        packed = sum(os.path.getsize(os.path.join(directory, name))
+                     for directory, _, names in os.walk(os.path.dirname(formgate)) for name in names)
+        middle = os.path.getsize(cabinet) * os.path.getsize(formgate) // (2 * packed)
+        with open(cabinet, "r+b") as damaged:
+            damaged.seek(middle)
             damaged.write(b"\x55" * 256)
         message = self.stop_message(self.run_setup(bin_dir=bin_dir))
         self.assertIn("'formgate' could not be extracted from QPLITE.CAB: ", message)

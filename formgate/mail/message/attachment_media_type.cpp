@@ -1,8 +1,7 @@
 #include "formgate/mail/message/attachment_media_type.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "formgate/base/text.h"
+#include "formgate/base/unique_file.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -31,18 +30,27 @@ std::string SpecificDeclaredType(std::string_view declared) {
 
 }  // namespace
 
+// Whole lines through the C library's stream: the C++ streams would link their locale machinery
+// into every request for the few that mail an attachment.
 std::string MediaTypeOfExtension(std::string_view extension, const char* mimeTypesPath) {
     if (extension.empty()) return {};
-    std::ifstream in(mimeTypesPath);
+    UniqueFile in = OpenFile(mimeTypesPath, "r");
+    if (!in) return {};
+    constexpr std::size_t kPiece = 4096;
     std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        std::string type;
-        std::string word;
-        if (!(words >> type)) continue;
-        while (words >> word) {
-            if (platform::EqualsIgnoreCase(word, extension)) return SpecificDeclaredType(type);
+    std::string piece;
+    while (ReadLinePiece(in.get(), kPiece, piece)) {
+        line += piece;
+        if (line.back() != '\n' && piece.size() == kPiece) continue;
+        Tokenizer words(std::string_view(line).substr(0, line.find('#')), kWhiteSpace);
+        std::string_view type;
+        std::string_view word;
+        if (words.Next(type)) {
+            while (words.Next(word)) {
+                if (platform::EqualsIgnoreCase(word, extension)) return SpecificDeclaredType(type);
+            }
         }
+        line.clear();
     }
     return {};
 }

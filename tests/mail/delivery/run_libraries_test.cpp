@@ -84,6 +84,10 @@ TEST(RunLibraries, NoStreamLibraryStartUp) {
     for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, symbols)) > 0;) listing.append(buffer, n);
     ASSERT_EQ(pclose(symbols), 0) << listing;
     EXPECT_EQ(listing.find("std::ios_base::Init::Init()"), std::string::npos);
+    // Any stream at all links the locale machinery, whose relocations every request pays for.
+    for (const char* machinery : {"std::basic_ios<", "std::locale::locale("}) {
+        EXPECT_EQ(listing.find(machinery), std::string::npos) << machinery;
+    }
 }
 
 }  // namespace

@@ -35,8 +35,11 @@ TEST(AttachmentNameHeaders, PlainNamesAsTheyAreOthersInTheExtendedForm) {
 TEST(AttachmentMediaType, DeclaredThenExtensionThenOctetStream) {
     fgtest::TempDir dir;
     const std::string types = dir / "mime.types";
-    fgtest::WriteFile(types, "# a comment pdf\napplication/pdf\t\t\tpdf\nimage/png png\ntext/plain txt text\n"
-                             "message/rfc822 eml\nmultipart/x-zip zipx\ninvalid pdfx\n");
+    fgtest::WriteFile(types, std::string("# a comment pdf\napplication/pdf\t\t\tpdf\nimage/png png\ntext/plain txt text\n"
+                             "message/rfc822 eml\nmultipart/x-zip zipx\ninvalid pdfx\ntext/csv csv\r\n") +
+                             // A line longer than any read of it, an extension split across reads.
+                             "application/x-long" + std::string(8173, ' ') + "lng #" + std::string(9000, 'c') + "\n" +
+                             "image/gif\v\fgif");
     const struct {
         const char* declared;
         const char* name;
@@ -58,6 +61,10 @@ TEST(AttachmentMediaType, DeclaredThenExtensionThenOctetStream) {
         {"", "pdf", "application/octet-stream"},
         {"", "a.pdfx", "application/octet-stream"},
         {"", "trailing.", "application/octet-stream"},
+        {"", "table.CSV", "text/csv"},
+        {"", "a.lng", "application/x-long"},
+        {"", "a.ccc", "application/octet-stream"},
+        {"", "last.gif", "image/gif"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AttachmentMediaType(c.declared, c.name, types.c_str()), c.type) << c.declared << " " << c.name;
