@@ -30,7 +30,7 @@ std::string FailureNoticeContent(const Settings& settings, const std::string& id
     for (const std::string& recipient : failed.recipients) recipients += "  " + Plain(recipient) + "\n";
     std::string text =
         "Date: " + FormatMailDate(now) + "\n" +
-        "Message-ID: " + MakeMessageId(MessageIdDomain(settings.mailFrom, platform::LocalHostName())) + "\n" +
+        "Message-ID: " + MakeMessageId(MessageIdDomain(settings.mailFrom, platform::FullyQualifiedHostName())) + "\n" +
         "From: " + Plain(SiteSender(settings)) + "\n" +
         "To: " + Plain(settings.queueAlertRecipient) + "\n" +
         "Subject: formgate: mail " + Plain(id) + " could not be delivered\n" +
