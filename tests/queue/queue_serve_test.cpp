@@ -262,6 +262,8 @@ TEST(QueueServe, AServerThatHangsDripsOrDropsTheConnectionHoldsOneLaneWhileTheOt
         Terminate(*serve, site);
         EXPECT_TRUE(EveryFileComplete(site));
         EXPECT_TRUE(site.Files("failed").empty());
+        EXPECT_TRUE(site.Files("state").empty()) << "an attempt abandoned at SIGTERM is not counted";
+        EXPECT_NE(site.Log().find("left waiting: the service stopped during the attempt"), std::string::npos);
 
         site.Age("state", std::chrono::minutes(2));
         serve = site.Serve(ini);

@@ -18,6 +18,7 @@ struct RouteResult {
     std::string error;       // what failed, in words for the log and the state file
     std::string reply;       // the server's reply that took the message, "" when there was none
     std::vector<std::string> deferred;  // after a delivery, the recipients refused for now
+    bool abandoned = false;  // stopped unfinished because the service is stopping: no attempt counts
 };
 
 class DeliveryRoute {

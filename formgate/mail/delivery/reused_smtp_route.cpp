@@ -82,7 +82,12 @@ RouteResult ReusedSmtpRoute::Deliver(MailJob& job, const SpoolEnvelope& envelope
         session.stop.Request();
         session_.reset();
     }
-    return SmtpResult(code, report, WorkerWait(kSendLimitSeconds, timing_));
+    RouteResult result = SmtpResult(code, report, WorkerWait(kSendLimitSeconds, timing_));
+    if (code == kWorkerStopped && abandon_.load()) {
+        result.abandoned = true;
+        result.error = "the service stopped during the attempt";
+    }
+    return result;
 }
 
 void ReusedSmtpRoute::Close(const MailJob& job) {

@@ -32,6 +32,7 @@ public:
     RouteResult Deliver(MailJob& job, const SpoolEnvelope& envelope, const StoredContent& content) override {
         RouteResult result;
         result.delivered = HandOffToSendmail(job, program_, envelope, content, result.error, abandon_);
+        result.abandoned = !result.delivered && abandon_ != nullptr && abandon_->load();
         return result;
     }
 

@@ -133,6 +133,12 @@ SpoolOutcome AttemptSpooled(MailJob& job, const Settings& settings, const Spool&
         FailSpooled(job, settings, spool, id, envelope, result.error, "refused");
         return SpoolOutcome::kFailed;
     }
+    if (result.abandoned) {
+        // Not the server's doing: the next runner tries it at once, as if nothing had happened.
+        WriteLog(job, kLogFailure, "Spooled mail %s to %s left waiting: %s\n", id.c_str(),
+                 Joined(envelope.recipients).c_str(), result.error.c_str());
+        return SpoolOutcome::kKept;
+    }
     SpoolState state = spool.State(id);
     state.attempts += 1;
     state.lastError = result.error;
