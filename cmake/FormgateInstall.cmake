@@ -71,9 +71,11 @@ endforeach()
 if(TARGET formgatectl)
   install(TARGETS formgatectl RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
   install(FILES ${man}/formgatectl.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-  # The spool that formgatectl queue works, and the timer that runs it (enabled by the owner).
+  # The spool that formgatectl queue works, the service that delivers it (queue serve) and the
+  # timer that runs queue run instead; the owner enables one of them.
   install(DIRECTORY DESTINATION ${FG_QUEUE_DIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/formgate-queue.service ${CMAKE_SOURCE_DIR}/docs/systemd/formgate-queue.timer
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/formgate-queue.service
+    ${CMAKE_SOURCE_DIR}/docs/systemd/formgate-queue-run.service ${CMAKE_SOURCE_DIR}/docs/systemd/formgate-queue.timer
     DESTINATION ${FG_SYSTEMD_DIR})
   add_dependencies(fg_installables formgatectl)
 endif()

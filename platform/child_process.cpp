@@ -31,14 +31,19 @@ int ChildProcess::Start(const ChildSpec& launch) {
     posix_spawn_file_actions_adddup2(&actions, launch.stdout_fd, 1);
     posix_spawn_file_actions_adddup2(&actions, launch.stderr_fd, 2);
     posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
-    // An ignored SIGPIPE would be inherited: the child gets the default action, as from a shell.
+    // The program starts clean: a service takes its signals from a descriptor with them blocked,
+    // and an ignored SIGPIPE would be inherited; it gets no signal blocked and the default action
+    // of these, as from a shell.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    sigset_t none;
     sigset_t defaults;
+    sigemptyset(&none);
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&defaults, number);
+    posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     int error = posix_spawn(&pid_, launch.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

@@ -1,6 +1,8 @@
 // Starts a program directly, never through a shell: an argument vector, three standard handles,
-// a current directory and the fixed environment of child_environment.h. The owner waits for its end with a deadline (woken as soon as it ends)
-// and stops it when it runs too long; the destructor stops and reaps a child still running.
+// a current directory and the fixed environment of child_environment.h. The owner waits for its
+// end with a deadline (woken as soon as it ends) and stops it when it runs too long; the
+// destructor stops and reaps a child still running. The program starts with no signal blocked and
+// the stopping signals at their defaults, whatever the caller has blocked or ignored.
 #pragma once
 
 #include <chrono>

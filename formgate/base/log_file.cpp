@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 #include "formgate/base/mail_job.h"
@@ -152,15 +153,28 @@ bool LogLevelWrites(int logLevel, int entryLevel) {
 
 namespace {
 
-// The old tone, and on standard error (the web server's error log) the path and the reason, once
-// per process and file: the owner learns why the log stays empty.
+// The old tone, and on standard error (the web server's error log, a service's journal) the path
+// and the reason, once per process and file: the owner learns why the log stays empty.
 void ReportUnwritableLog(const std::string& path, int error) {
+    static std::mutex mutex;  // a service logs from several threads
     static std::string reported;
-    if (reported != path) {
-        reported = path;
-        std::fprintf(stderr, "formgate: the log file %s cannot be written: %s\n", path.c_str(), std::strerror(error));
+    {
+        std::lock_guard lock(mutex);
+        if (reported != path) {
+            reported = path;
+            std::fprintf(stderr, "formgate: the log file %s cannot be written: %s\n", path.c_str(), std::strerror(error));
+        }
     }
     platform::SoundTone(kToneHz, kToneMs);
+}
+
+// One write per entry: with O_APPEND the kernel keeps entries of several processes whole.
+bool WriteEntry(int fd, const std::string& entry) {
+    ssize_t written;
+    do {
+        written = write(fd, entry.data(), entry.size());
+    } while (written < 0 && errno == EINTR);
+    return written >= 0;
 }
 
 // The entry as one line: a line end inside it (the format's own or a kept one of a value) is
@@ -189,19 +203,12 @@ int AppendEntry(const MailJob& job, int entryLevel, std::string_view text) {
     // Opened before the level is looked at, so that every call leaves the file in place.
     bool mustClose = false;
     int fd = OpenLog(job.logFile, mustClose);
-    if (fd < 0) {
-        ReportUnwritableLog(job.logFile, errno);
-        return 1;
-    }
+    if (fd < 0) ReportUnwritableLog(job.logFile, errno);
     if (LogLevelWrites(job.logLevel, entryLevel)) {
-        // One write per entry: with O_APPEND the kernel keeps entries of several processes whole.
-        ssize_t written;
-        do {
-            written = write(fd, entry.data(), entry.size());
-        } while (written < 0 && errno == EINTR);
-        if (written < 0) ReportUnwritableLog(job.logFile, errno);
+        if (fd >= 0 && !WriteEntry(fd, entry)) ReportUnwritableLog(job.logFile, errno);
+        if (job.logToStandardError && fd != STDERR_FILENO) WriteEntry(STDERR_FILENO, entry);
     }
-    if (mustClose) close(fd);
+    if (mustClose && fd >= 0) close(fd);
     return 1;
 }
 

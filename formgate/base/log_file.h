@@ -3,7 +3,9 @@
 // on every call, so entries of simultaneous processes never interleave. Every entry is one line:
 // a value's control characters are shown as \xHH, a line end inside the entry (of a value or of
 // the program's own text) as \x0A (CR \x0D), and the entry ends in its one line end.
-// "CON" is standard error, "NUL" /dev/null (any letter case). ShowStatus feeds the status list.
+// "CON" is standard error, "NUL" /dev/null (any letter case); a job that asks for it (a service in
+// the foreground, for the journal) also has each entry written to standard error. ShowStatus
+// feeds the status list.
 #pragma once
 
 #include <cstddef>

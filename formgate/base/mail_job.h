@@ -1,7 +1,7 @@
 // The mail job: every setting and file name of the one message of a run. InitMailJob gives the
 // built-in defaults; the configuration and the send step overwrite some. Text fields hold at most
-// kMaxPath characters. The job owns only texts and numbers; the two displays and the signer are
-// borrowed.
+// kMaxPath characters. The job owns only texts and numbers; the two displays, the signer and the
+// TLS context are borrowed.
 #pragma once
 
 #include <string>
@@ -14,6 +14,9 @@ enum class SmtpSecurity { kNone, kStartTls, kTls, kUnknown };
 // "none", "starttls" or "tls" in any letter case; anything else is kUnknown.
 SmtpSecurity ParseSmtpSecurity(std::string_view setting);
 class DkimSigner;
+namespace tls {
+class ClientContext;
+}
 
 struct MailJob {
     std::string headerFile;
@@ -44,6 +47,8 @@ struct MailJob {
     std::string smtpUser;
     std::string smtpPasswordFile;  // its first line is the password
     std::string caFile;            // trusted certificates; empty: the system store
+    const tls::ClientContext* tlsContext = nullptr;  // kept by a service; null: made per session
+    bool logToStandardError = false;  // every entry written also goes to standard error
 };
 
 // One file to attach: where it is, the name the recipient sees (each at most kMaxPath) and the

@@ -15,6 +15,7 @@
 #include "formgate/base/log_file.h"
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/account_access.h"
+#include "formgate/ctl/check_delivery.h"
 #include "formgate/ctl/check_mail.h"
 #include "formgate/ctl/check_needs.h"
 #include "formgate/ctl/check_warnings.h"
@@ -378,6 +379,7 @@ int RunCheck(const std::vector<std::string>& arguments) {
     bool needsOk = ReportNeeds(settings, *webUser);
     bool storeOk = ReportStore(settings);
     ReportWarnings(settings, iniPath, *webUser);
+    ReportDelivery(settings);
     bool mailOk = settings.sendmail.empty() ? ReportSmtpPath(job, settings, options.sendTo)
                                             : ReportSendmailPath(job, settings, options.sendTo, *webUser);
     bool webhooksOk = ReportWebhooks(settings, options.form, !options.sendTo.empty());

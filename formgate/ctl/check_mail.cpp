@@ -28,6 +28,7 @@ bool SendCheckMail(MailJob& job, const Settings& settings, const std::string& re
     form.AddFormValue("EMAIL", settings.sender);
     Settings direct = settings;
     direct.spoolDir.clear();
+    direct.delivery.clear();  // the test mail is sent now, whatever the site's mail does
 
     std::string error;
     std::string body = platform::CreateTempFile(job.tempDirectory, "CHK", error);

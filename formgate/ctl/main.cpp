@@ -29,10 +29,15 @@ constexpr Command kCommands[] = {
      "      --send-to, up to a test mail composed as a form's) and each webhook's connection\n"
      "      (with --send-to, a test post); exit 0 when they work"},
     {"queue", RunQueue,
-     "queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n"
+     "queue [--ini FILE] run|list|retry ID|retry --all|drop ID|status [--check]\n"
      "      works the spool (SpoolDir): run delivers the mails and webhook posts that are due,\n"
      "      list shows them, retry tries at once (a failed one by its ID goes back into the\n"
-     "      queue), drop removes one"},
+     "      queue), drop removes one; status says what waits and failed and whether a service\n"
+     "      runs (--check: exit 1 when an entry failed or waited longer than QueueAlertMinutes)\n"
+     "  formgatectl queue [--ini FILE] serve [--foreground]\n"
+     "      delivers the spool as a service: watches it, keeps its connections and keys, retries\n"
+     "      by the rules of run; --foreground logs to standard error too; never as root (give\n"
+     "      --user NAME before the command)"},
     {"submissions", RunSubmissions,
      "submissions [--ini FILE] list|show ID|attachment ID NAME --output FILE|export|resend ID|\n"
      "      purge --older-than DAYS|erase --email ADDRESS\n"

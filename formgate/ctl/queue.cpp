@@ -5,16 +5,19 @@
 
 #include "formgate/base/mail_job.h"
 #include "formgate/ctl/ini_location.h"
-#include "formgate/ctl/store_access.h"
-#include "formgate/mail/delivery/delivery_record.h"
+#include "formgate/ctl/queue_serve.h"
+#include "formgate/ctl/queue_status.h"
 #include "formgate/ctl/root_guard.h"
+#include "formgate/ctl/store_retention.h"
+#include "formgate/mail/delivery/delivery_record.h"
+#include "formgate/mail/delivery/delivery_route.h"
+#include "formgate/mail/delivery/delivery_signer.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/request/cgi_request.h"
 #include "formgate/request/configuration.h"
 #include "formgate/request/configured_store.h"
 #include "formgate/request/settings.h"
 #include "formgate/webhook/spool_entry_delivery.h"
-#include "formgate/store/store_error.h"
 #include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/durable_file.h"
@@ -47,7 +50,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, QueueOptions& optio
     }
     bool needsId = options.action == "retry" || options.action == "drop";
     if (options.action.empty() || needsId != !options.id.empty()) {
-        std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID\n");
+        std::fprintf(stderr, "usage: formgatectl queue [--ini FILE] run|list|retry ID|retry --all|drop ID|status [--check]|serve\n");
         return false;
     }
     // The id becomes a file name in the spool's directories: only the spool's own form is one.
@@ -92,27 +95,22 @@ std::string Age(std::time_t seconds) {
 class Queue {
 public:
     Queue(const Settings& settings, MailJob& job)
-        : settings_(settings), job_(job), spool_(settings.spoolDir), recorder_(job, settings) {}
+        : settings_(settings), job_(job), spool_(settings.spoolDir), route_(SingleRunRoute(settings)), signer_(settings),
+          recorder_(job, settings) {}
 
     int Run() {
-        std::time_t now = std::time(nullptr);
-        int cleaned = spool_.CleanTemporary(now - kTemporaryMaxAge);
+        int cleaned = spool_.CleanTemporary(std::time(nullptr) - kTemporaryMaxAge);
         int counts[3] = {0, 0, 0};
         int notDue = 0;
         for (const std::string& id : spool_.Waiting()) {
-            platform::FileInUse lock;
-            if (!spool_.Lock(id, lock)) continue;  // another run has it
-            SpoolState state = spool_.State(id);
-            if (SpoolExpired(settings_, Spool::CreatedAt(id), now)) {
-                const std::string messageId = SpooledMessageId(spool_, id);
-                ExpireSpoolEntry(job_, settings_, spool_, id, state.lastError);
-                recorder_.Record(messageId, DeliveryState::kFailed);
-                ++counts[static_cast<int>(SpoolOutcome::kFailed)];
-            } else if (SpoolAttemptDue(state, now)) {
-                ++counts[static_cast<int>(Attempt(id))];
-            } else {
-                ++notDue;
-            }
+            SpoolTurn turn = TakeNotedTurn(job_, settings_, spool_, id, [&] { return Deliver(id); }, recorder_);
+            if (turn == SpoolTurn::kNotDue) ++notDue;
+            if (turn != SpoolTurn::kDelivered && turn != SpoolTurn::kKept && turn != SpoolTurn::kFailed) continue;
+            SpoolOutcome outcome = turn == SpoolTurn::kDelivered ? SpoolOutcome::kDelivered
+                                   : turn == SpoolTurn::kKept    ? SpoolOutcome::kKept
+                                                                 : SpoolOutcome::kFailed;
+            ++counts[static_cast<int>(outcome)];
+            Report(id, outcome);
         }
         // A timer runs this every minute: an empty spool leaves no line in its journal.
         if (counts[0] + counts[1] + counts[2] + notDue + cleaned == 0) return 0;
@@ -164,17 +162,21 @@ public:
 private:
     SpoolOutcome Attempt(const std::string& id) {
         const std::string messageId = SpooledMessageId(spool_, id);
-        SpoolOutcome outcome = DeliverSpoolEntry(job_, settings_, spool_, id);
-        if (outcome != SpoolOutcome::kKept) {
-            recorder_.Record(messageId, outcome == SpoolOutcome::kDelivered ? DeliveryState::kSent : DeliveryState::kFailed);
-        }
+        SpoolOutcome outcome = Deliver(id);
+        NoteOutcome(recorder_, messageId, outcome);
+        Report(id, outcome);
+        return outcome;
+    }
+
+    SpoolOutcome Deliver(const std::string& id) { return DeliverSpoolEntry(job_, settings_, spool_, id, *route_, signer_); }
+
+    void Report(const std::string& id, SpoolOutcome outcome) const {
         static const char* const kWords[] = {"delivered", "kept for a later attempt", "moved to failed/"};
         std::string detail = outcome == SpoolOutcome::kFailed   ? spool_.Reason(id)
                              : outcome == SpoolOutcome::kKept ? spool_.State(id).lastError
                                                               : "";
         std::printf("%s: %s%s%s\n", id.c_str(), kWords[static_cast<int>(outcome)], detail.empty() ? "" : ": ",
                     detail.c_str());
-        return outcome;
     }
 
     int RetryOne(const std::string& id) {
@@ -191,29 +193,29 @@ private:
     const Settings& settings_;
     MailJob& job_;
     Spool spool_;
+    std::unique_ptr<DeliveryRoute> route_;
+    DeliverySigner signer_;
     DeliveryRecorder recorder_;
 };
-
-// StoreRetentionDays, applied by every `queue run`; 1 when the store cannot be used.
-int ApplyRetention(const Settings& settings) {
-    if (!StoreConfigured(settings) || settings.storeRetentionDays <= 0) return 0;
-    try {
-        std::unique_ptr<SubmissionArchive> archive = OpenConfiguredArchive(settings, StoreOpening::kExisting);
-        std::int64_t removed = RemoveOlderSubmissions(*archive, settings, settings.storeRetentionDays, std::time(nullptr));
-        if (removed > 0) {
-            std::printf("queue run: %lld submissions older than %d days removed from the store\n",
-                        static_cast<long long>(removed), settings.storeRetentionDays);
-        }
-        return 0;
-    } catch (const StoreError& error) {
-        std::fprintf(stderr, "formgatectl queue: the store's retention was not applied: %s\n", error.what());
-        return 1;
-    }
-}
 
 }  // namespace
 
 int RunQueue(const std::vector<std::string>& arguments) {
+    // serve and status have files of their own; they get every other argument.
+    std::vector<std::string> others;
+    std::string action;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--ini" && i + 1 < arguments.size()) {
+            others.insert(others.end(), {arguments[i], arguments[i + 1]});
+            ++i;
+        } else if (action.empty() && !arguments[i].starts_with("--")) {
+            action = arguments[i];
+        } else {
+            others.push_back(arguments[i]);
+        }
+    }
+    if (action == "serve") return RunQueueServe(others);
+    if (action == "status") return RunQueueStatus(others);
     QueueOptions options;
     if (!ParseOptions(arguments, options)) return 2;
     std::string iniPath = options.ini.empty() ? FindFormgateIni() : options.ini;
@@ -223,7 +225,7 @@ int RunQueue(const std::vector<std::string>& arguments) {
     Settings settings;
     CgiRequest request;
     ApplyConfiguration(iniPath, platform::CurrentDirectory(), job, request, settings);
-    const int retention = options.action == "run" ? ApplyRetention(settings) : 0;
+    const int retention = options.action == "run" ? ApplyStoreRetention(settings) : 0;
     if (settings.spoolDir.empty() && options.action == "run" && StoreConfigured(settings)) return retention;
     if (settings.spoolDir.empty()) {
         std::fprintf(stderr, "formgatectl queue: %s sets no SpoolDir, so there is no spool to work on\n",

@@ -76,6 +76,12 @@ struct Settings {
     std::string receiptCounter = "file";  // store: receipt numbers from the store
     std::string rateLimitState = "file";  // store: the rate limit's counts in the store
     std::string receiptCounterFile;  // empty: the counter is ReceiptNumber in QUILPT.ini
+    std::string delivery;           // direct or queue (delivery_mode.h)
+    int queueScanSeconds = 60;      // queue serve's rescan of the spool
+    int queueReuseMessages = 100;   // messages over one SMTP connection of queue serve
+    int queueConnections = 4;       // connections (or Sendmail runs) of queue serve at once
+    std::string queueAlertRecipient;  // notified when a mail moves to failed/; empty: nobody
+    int queueAlertMinutes = 60;     // queue status --check: the longest wait that is fine
 
     std::vector<RecipientAlias> aliases;  // section [Recipients]
     std::vector<FormSection> forms;       // the [Form NAME] sections, the first of each name
@@ -196,6 +202,19 @@ inline constexpr KnownSetting kKnownSettings[] = {
      &Settings::rateLimitState},
     {"ReceiptCounterFile", "", "file of the receipt counter instead of ReceiptNumber, which it starts from; empty: QUILPT.ini",
      &Settings::receiptCounterFile},
+    {"Delivery", "direct",
+     "direct: each mail is sent during the request; queue: spooled (needs SpoolDir) for formgatectl queue serve or queue run",
+     &Settings::delivery},
+    {"QueueScanSeconds", "60", "seconds between the rescans of the spool by formgatectl queue serve", nullptr,
+     &Settings::queueScanSeconds},
+    {"QueueReuseMessages", "100", "mails queue serve sends over one SMTP connection before it opens a new one", nullptr,
+     &Settings::queueReuseMessages},
+    {"QueueConnections", "4", "most SMTP connections (or Sendmail runs) queue serve has at once", nullptr,
+     &Settings::queueConnections},
+    {"QueueAlertRecipient", "", "address told when a spooled mail moves to failed/; empty: nobody",
+     &Settings::queueAlertRecipient},
+    {"QueueAlertMinutes", "60", "formgatectl queue status --check fails when a mail has waited longer", nullptr,
+     &Settings::queueAlertMinutes},
 };
 
 std::span<const KnownSetting> KnownSettings();

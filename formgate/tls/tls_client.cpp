@@ -107,6 +107,34 @@ UniqueContext MakeContext(const ClientOptions& options, HandshakeReport& report)
     return context;
 }
 
+}  // namespace
+
+struct ClientContext::State {
+    UniqueContext context;
+};
+
+ClientContext::ClientContext(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ClientContext::~ClientContext() = default;
+
+std::unique_ptr<ClientContext> ClientContext::Make(const std::string& caFile, std::string& error) {
+    HandshakeReport report;
+    UniqueContext context = MakeContext({"", caFile, nullptr}, report);
+    if (!context) {
+        error = report.reason;
+        return nullptr;
+    }
+    return std::unique_ptr<ClientContext>(new ClientContext(std::make_unique<State>(State{std::move(context)})));
+}
+
+namespace {
+
+// A context of the caller's, shared: the session keeps its own reference to it.
+UniqueContext Shared(const ClientContext& kept) {
+    SSL_CTX* context = kept.Get().context.get();
+    SSL_CTX_up_ref(context);
+    return UniqueContext(context);
+}
+
 class OpenSslSession final : public ClientSession {
 public:
     OpenSslSession(UniqueContext context, UniqueSsl ssl) : context_(std::move(context)), ssl_(std::move(ssl)) {}
@@ -148,7 +176,7 @@ private:
 std::unique_ptr<ClientSession> StartClientSession(int fd, const ClientOptions& options, HandshakeReport& report) {
     report = {};
     ERR_clear_error();
-    UniqueContext context = MakeContext(options, report);
+    UniqueContext context = options.context != nullptr ? Shared(*options.context) : MakeContext(options, report);
     if (!context) return nullptr;
     UniqueSsl ssl(SSL_new(context.get()));
     BIO* bio = ssl ? NewSocketBio(fd) : nullptr;

@@ -10,9 +10,14 @@
 
 namespace tls {
 
+class ClientContext;
+
 struct ClientOptions {
     std::string host;    // the name or address the certificate must name (SNI for a name)
     std::string caFile;  // PEM file of trusted certificates; empty: the system store
+    // Made once and kept by a long-running caller (queue serve): its trusted certificates are
+    // loaded already and caFile is not read again. Null: a context for this session alone.
+    const ClientContext* context = nullptr;
 };
 
 enum class HandshakeFailure {
@@ -52,5 +57,24 @@ public:
 
 // Runs the handshake on socket `fd`; the session, or null with the reason in the report.
 std::unique_ptr<ClientSession> StartClientSession(int fd, const ClientOptions& options, HandshakeReport& report);
+
+// The TLS settings of every session (TLS 1.2 or newer, verification) with the trusted
+// certificates of a CA file (empty: the system store) loaded once. Only programs that link the
+// library itself make one; formgate's sessions from the module always make their own.
+class ClientContext {
+public:
+    // Null with the reason when the certificates cannot be loaded.
+    static std::unique_ptr<ClientContext> Make(const std::string& caFile, std::string& error);
+    ~ClientContext();
+    ClientContext(const ClientContext&) = delete;
+    ClientContext& operator=(const ClientContext&) = delete;
+
+    struct State;
+    const State& Get() const { return *state_; }
+
+private:
+    explicit ClientContext(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace tls

@@ -8,20 +8,15 @@ namespace {
 SpoolKind KindOf(const Spool& spool, const std::string& id) {
     SpoolEnvelope envelope;
     spool.Open(id, envelope);
-    return envelope.kind;  // an entry that cannot be read is left to the mail's attempt, which says so
+    return envelope.kind;  // an entry that cannot be read (or is damaged) is left to the mail's attempt, which says so
 }
 
 }  // namespace
 
 SpoolOutcome DeliverSpoolEntry(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                               const MailTiming& timing) {
+                               DeliveryRoute& route, DeliverySigner& signer) {
     if (KindOf(spool, id) == SpoolKind::kWebhook) return AttemptSpooledWebhook(job, settings, spool, id);
-    return AttemptSpooled(job, settings, spool, id, timing);
-}
-
-void ExpireSpoolEntry(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                      const std::string& lastError) {
-    ExpireSpooled(job, settings, spool, id, lastError, KindOf(spool, id));
+    return AttemptSpooled(job, settings, spool, id, route, signer);
 }
 
 std::string SpoolEntryDestination(const SpoolEnvelope& envelope) {

@@ -1,7 +1,7 @@
 // The one place that delivers an entry of the spool by its kind: a mail goes to its mail server
 // or Sendmail program (spool_delivery.h), a webhook post to its receiver (webhook_spool.h), each
-// with the back-off and expiry of the spool. formgatectl's queue commands call these for every
-// entry, and a queue service calls the same; the caller holds the entry's lock.
+// with the back-off and expiry of the spool. formgatectl's queue commands call it for every
+// entry, and queue serve's lanes call the same; the caller holds the entry's lock.
 #pragma once
 
 #include <string>
@@ -11,13 +11,10 @@
 struct MailJob;
 struct Settings;
 
-// One attempt of the entry.
+// One attempt of the entry; a mail goes by `route`, signed by `signer` when it is to be signed at
+// delivery (a webhook's post needs neither).
 SpoolOutcome DeliverSpoolEntry(MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                               const MailTiming& timing = {});
-
-// Moves an entry that has expired to failed/, naming its last error.
-void ExpireSpoolEntry(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
-                      const std::string& lastError);
+                               DeliveryRoute& route, DeliverySigner& signer);
 
 // How `formgatectl queue list` names where the entry goes: a mail's recipients, or "webhook"
 // and the host of a webhook's URL (never the rest of the URL, which may carry a secret).

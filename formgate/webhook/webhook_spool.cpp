@@ -33,7 +33,7 @@ WebhookAnswer Attempt(const Settings& settings, const SpoolEnvelope& envelope, s
 }  // namespace
 
 bool SpoolWebhook(const Spool& spool, const std::string& url, const std::string& secretFile, const std::string& body,
-                  platform::FileInUse& lock, std::string& id, std::string& error) {
+                  platform::FileInUse* lock, std::string& id, std::string& error) {
     SpoolEnvelope envelope;
     envelope.kind = SpoolKind::kWebhook;
     envelope.url = url;
@@ -68,7 +68,7 @@ SpoolOutcome AttemptSpooledWebhook(const MailJob& job, const Settings& settings,
     }
     const std::string error = answer.status == 0 ? text : "the receiver answered " + text;
     if (SpoolExpired(settings, Spool::CreatedAt(id), std::time(nullptr))) {
-        ExpireSpooled(job, settings, spool, id, error, SpoolKind::kWebhook);
+        ExpireSpooled(job, settings, spool, id, error);
         return SpoolOutcome::kFailed;
     }
     SpoolState state = spool.State(id);

@@ -16,9 +16,10 @@ class FileInUse;
 struct MailJob;
 struct Settings;
 
-// Stores the post durably, locked by `lock`; false with the reason when the spool refuses.
+// Stores the post durably, locked by `lock` when one is given (for an attempt at once); false with
+// the reason when the spool refuses.
 bool SpoolWebhook(const Spool& spool, const std::string& url, const std::string& secretFile, const std::string& body,
-                  platform::FileInUse& lock, std::string& id, std::string& error);
+                  platform::FileInUse* lock, std::string& id, std::string& error);
 
 SpoolOutcome AttemptSpooledWebhook(const MailJob& job, const Settings& settings, const Spool& spool,
                                    const std::string& id);

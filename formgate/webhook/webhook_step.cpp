@@ -12,6 +12,7 @@
 #include "formgate/mail/delivery/send_form_mail.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/delivery_mode.h"
 #include "formgate/request/settings.h"
 #include "formgate/webhook/webhook_payload.h"
 #include "formgate/webhook/webhook_spool.h"
@@ -69,10 +70,13 @@ bool PostEach(const std::vector<std::string>& urls, const std::string& body, con
 }
 
 // Every post is stored and synced before any is tried, so none waits on another's receiver
-// unsaved; each stays locked until its attempt is over. False when one could not be stored.
+// unsaved; each stays locked until its attempt is over. Queued (Delivery=queue), none is tried:
+// a runner of the spool posts them, free to take each the moment it is stored. False when one
+// could not be stored.
 bool SpoolAndAttempt(const std::vector<std::string>& urls, const std::string& body, const Settings& settings,
                      const MailJob& job) {
     const Spool spool(settings.spoolDir);
+    const bool queued = EffectiveDelivery(settings) == DeliveryMode::kQueue;
     std::vector<std::unique_ptr<platform::FileInUse>> locks;
     std::vector<std::string> ids;
     bool allStored = true;
@@ -80,7 +84,7 @@ bool SpoolAndAttempt(const std::vector<std::string>& urls, const std::string& bo
         auto lock = std::make_unique<platform::FileInUse>();
         std::string id;
         std::string error;
-        if (!SpoolWebhook(spool, url, settings.webhookSecretFile, body, *lock, id, error)) {
+        if (!SpoolWebhook(spool, url, settings.webhookSecretFile, body, queued ? nullptr : lock.get(), id, error)) {
             WriteLog(job, kLogFailure, "The webhook to %s could not be spooled in '%s': %s\n", UrlHost(url).c_str(),
                      settings.spoolDir.c_str(), error.c_str());
             allStored = false;
@@ -90,7 +94,9 @@ bool SpoolAndAttempt(const std::vector<std::string>& urls, const std::string& bo
         ids.push_back(id);
         locks.push_back(std::move(lock));
     }
-    for (const std::string& id : ids) AttemptSpooledWebhook(job, settings, spool, id);
+    if (!queued) {
+        for (const std::string& id : ids) AttemptSpooledWebhook(job, settings, spool, id);
+    }
     return allStored;
 }
 

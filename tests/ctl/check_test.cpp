@@ -4,6 +4,8 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include "tests/mail/real_smtp_server.h"
@@ -125,6 +127,39 @@ TEST(FormgatectlCheck, NamesTheStepThatFails) {
         }
         EXPECT_EQ(run.result.output.find(kPassword), std::string::npos) << c.title;
         EXPECT_EQ(server.MessageCount(), 0) << c.title << ": check without --send-to sends no mail";
+    }
+}
+
+TEST(FormgatectlCheck, SaysHowMailLeavesAndWhetherAQueueServiceHoldsTheSpool) {
+    RealSmtpServer server;
+    struct Case {
+        const char* title;
+        std::string settings;
+        std::vector<std::string> output;
+        bool queueWarning;
+    } cases[] = {
+        {"the default", "", {"  mode               direct: each mail is sent during the request\n"}, false},
+        {"a spool", "SpoolDir=%SITE%/spool\n",
+         {"direct: each mail is sent during the request (after it is spooled)\n", "queue service      not running\n"},
+         false},
+        {"queued", "SpoolDir=%SITE%/spool\nDelivery=queue\n",
+         {"  mode               queue: each mail is only spooled in ", "queue service      not running\n"}, true},
+        {"queued without a spool", "Delivery=queue\n",
+         {"  WARNING: Delivery=queue needs SpoolDir, which is not set; the mail is sent directly.\n"}, false},
+    };
+    for (const Case& c : cases) {
+        fgtest::TempDir site;
+        std::filesystem::create_directory(site / "spool");
+        chmod((site / "spool").c_str(), 0700);
+        CheckRun run = RunCheck(site, "SMTP=127.0.0.1:" + std::to_string(server.Port()) + "\nSMTP_User=\n" + c.settings);
+        EXPECT_EQ(run.result.exitStatus, 0) << c.title << "\n" << run.result.output;
+        for (const std::string& text : c.output) {
+            EXPECT_NE(run.result.output.find(text), std::string::npos) << c.title << ": no '" << text << "'\n"
+                                                                       << run.result.output;
+        }
+        EXPECT_EQ(run.result.output.find("WARNING: no queue service holds the spool") != std::string::npos,
+                  c.queueWarning)
+            << c.title << "\n" << run.result.output;
     }
 }
 

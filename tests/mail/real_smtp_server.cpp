@@ -1,12 +1,9 @@
 #include "tests/mail/real_smtp_server.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
@@ -22,37 +19,12 @@ const std::string kScripts = std::string(FG_SOURCE_DIR) + "/tests/mail/";
 
 }  // namespace
 
-RealSmtpServer::RealSmtpServer(const std::vector<std::string>& options) {
-    int out[2];
-    if (pipe(out) != 0) Fail("no pipe");
-    pid_ = fork();
-    if (pid_ < 0) Fail("cannot fork");
-    if (pid_ == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<std::string> words = {"python3", kScripts + "smtp_capture.py", dir_.Path()};
-        words.insert(words.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv("/usr/bin/python3", argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::FILE* reader = fdopen(out[0], "r");
-    if (std::fscanf(reader, "%d", &port_) != 1) Fail("did not report its port (is python3-aiosmtpd installed?)");
-    std::fclose(reader);
-}
-
-RealSmtpServer::~RealSmtpServer() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
+RealSmtpServer::RealSmtpServer(const std::vector<std::string>& options)
+    : ScriptServer("smtp_capture.py", options) {}
 
 int RealSmtpServer::MessageCount() const {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(Dir().Path())) {
         if (entry.path().extension() == ".json") ++count;
     }
     return count;
@@ -77,22 +49,22 @@ std::vector<std::string> ParseMessage(const std::vector<std::string>& arguments)
 }  // namespace
 
 std::vector<std::string> RealSmtpServer::Summary(int number, const std::string& dkimRecord) const {
-    std::vector<std::string> arguments = {dir_ / ("message" + std::to_string(number) + ".json")};
+    std::vector<std::string> arguments = {Dir() / ("message" + std::to_string(number) + ".json")};
     if (!dkimRecord.empty()) arguments.push_back(dkimRecord);
     return ParseMessage(arguments);
 }
 
 std::vector<std::string> RealSmtpServer::HeaderOfEach(const std::string& name) const {
-    return ParseMessage({"--header", name, dir_.Path()});
+    return ParseMessage({"--header", name, Dir().Path()});
 }
 
 std::string RealSmtpServer::Record(int number) const {
-    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".json"));
+    return fgtest::ReadFile(Dir() / ("message" + std::to_string(number) + ".json"));
 }
 
-std::string RealSmtpServer::Logins() const { return fgtest::ReadFile(dir_ / "logins.jsonl"); }
+std::string RealSmtpServer::Logins() const { return fgtest::ReadFile(Dir() / "logins.jsonl"); }
 
-std::string RealSmtpServer::ServerNames() const { return fgtest::ReadFile(dir_ / "server-names.txt"); }
+std::string RealSmtpServer::ServerNames() const { return fgtest::ReadFile(Dir() / "server-names.txt"); }
 std::string RealSmtpServer::Content(int number) const {
-    return fgtest::ReadFile(dir_ / ("message" + std::to_string(number) + ".eml"));
+    return fgtest::ReadFile(Dir() / ("message" + std::to_string(number) + ".eml"));
 }

@@ -1,23 +1,18 @@
 // The real SMTP server of the tests (smtp_capture.py on Debian's python3 with aiosmtpd), started
 // on a free loopback port and stopped by its process id. Each message it receives is a JSON file
 // in its directory; Summary() reads one back through Python's MIME parser. Options of the script
-// (TLS, STARTTLS, a required login, an IPv6 address) are passed as they stand.
+// (TLS, STARTTLS, a required login, an IPv6 address, a given port) are passed as they stand.
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "tests/mail/script_server.h"
 
-class RealSmtpServer {
+class RealSmtpServer : public ScriptServer {
 public:
     explicit RealSmtpServer(const std::vector<std::string>& options = {});
-    ~RealSmtpServer();
-    RealSmtpServer(const RealSmtpServer&) = delete;
-    RealSmtpServer& operator=(const RealSmtpServer&) = delete;
 
-    int Port() const { return port_; }
     int MessageCount() const;
     // The stored record of message `number` (JSON with "tls" and "login"), "" when there is none.
     std::string Record(int number) const;
@@ -32,9 +27,4 @@ public:
     std::vector<std::string> HeaderOfEach(const std::string& name) const;
     // The bytes of message `number` as the server received them after DATA.
     std::string Content(int number) const;
-
-private:
-    fgtest::TempDir dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
 };

@@ -7,9 +7,13 @@ the directory given, and its bytes as received (.eml). With --cert and --key it 
 --password it requires a login, checked by an authenticator of the tests' own, and notes every
 login attempt in logins.jsonl; every TLS server name (SNI) asked for goes to server-names.txt.
 With --rcpt-reply or --data-reply it answers every RCPT or every end of data with that reply
-instead (a refusal or a delay to test).
+instead (a refusal or a delay to test), with --rcpt-reply-for ADDRESS only for that recipient. With --port it listens on that port (a server that comes
+back where it was), else on a free one. With --data-delay SECONDS it takes that long over each
+message before it stores it and answers (a slow server), and stores nothing for a client that
+has gone meanwhile.
 Prints its port on standard output once it listens and runs until it is killed."""
 import argparse
+import asyncio
 import json
 import logging
 import os
@@ -35,20 +39,26 @@ def in_tls(session, implicit):
 
 
 class Store:
-    def __init__(self, directory, implicit, rcpt_reply=None, data_reply=None):
+    def __init__(self, directory, implicit, rcpt_reply=None, data_reply=None, rcpt_reply_for=None, data_delay=0):
         self.directory = directory
+        self.data_delay = data_delay
         self.implicit = implicit
         self.rcpt_reply = rcpt_reply
+        self.rcpt_reply_for = rcpt_reply_for
         self.data_reply = data_reply
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        if self.rcpt_reply:
+        if self.rcpt_reply and self.rcpt_reply_for in (None, address):
             return self.rcpt_reply
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.data_delay:
+            await asyncio.sleep(self.data_delay)
+            if server.transport is None or server.transport.is_closing():
+                return "421 4.4.2 The client has gone"
         if self.data_reply:
             return self.data_reply
         self.count += 1
@@ -105,6 +115,9 @@ def main():
     parser.add_argument("--login-only", action="store_true", help="offer AUTH LOGIN but not PLAIN")
     parser.add_argument("--rcpt-reply")
     parser.add_argument("--data-reply")
+    parser.add_argument("--rcpt-reply-for")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--data-delay", type=float, default=0)
     args = parser.parse_args()
 
     options = {}
@@ -131,7 +144,8 @@ def main():
         if args.login_only:
             options["auth_exclude_mechanism"] = ["PLAIN"]
     family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
-    controller = Controller(Store(args.directory, args.implicit_tls, args.rcpt_reply, args.data_reply), hostname=args.host, port=free_port(family, args.host),
+    controller = Controller(Store(args.directory, args.implicit_tls, args.rcpt_reply, args.data_reply, args.rcpt_reply_for,
+                                  args.data_delay), hostname=args.host, port=args.port or free_port(family, args.host),
                             server_hostname="mail.test", **options)
     controller.start()
     print(controller.port, flush=True)

@@ -159,6 +159,21 @@ def check_shipped(root: Path) -> None:
                  "ReceiptCounterFile=/var/lib/formgate/receipt-counter"):
         check(re.search(rf"^{re.escape(line)}", shipped, re.M) is not None, f"the shipped settings say {line}")
 
+    check(";Delivery=queue" in shipped, "the shipped settings offer Delivery=queue")
+
+    # The queue service and the timer's run, installed, neither enabled (no link in /etc/systemd).
+    units = root / "lib/systemd/system"
+    service = (units / "formgate-queue.service").read_text() if (units / "formgate-queue.service").exists() else ""
+    timer = (units / "formgate-queue.timer").read_text() if (units / "formgate-queue.timer").exists() else ""
+    check(all(line in service for line in ("Type=simple", "Restart=on-failure", "ProtectSystem=strict",
+                                            "NoNewPrivileges=yes", "User=www-data", "queue serve --foreground",
+                                            "ReadWritePaths=/var/spool/formgate /var/log/formgate /var/lib/formgate")),
+          "formgate-queue.service runs queue serve as www-data, confined to the spool, the log and the store")
+    check("Unit=formgate-queue-run.service" in timer and (units / "formgate-queue-run.service").exists()
+          and "queue run" in (units / "formgate-queue-run.service").read_text(),
+          "formgate-queue.timer starts queue run through formgate-queue-run.service")
+    check(not (root / "etc/systemd").exists(), "no unit is enabled by the package")
+
     nginx = (root / "etc/nginx/snippets/formgate.conf").read_text()
     body = re.search(r"client_max_body_size (\d+)m;", nginx)
     read = re.search(r"fastcgi_read_timeout (\d+)s;", nginx)

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -113,10 +114,12 @@ TEST(WebhookSpool, FiveHundredThenTwoHundredIsRetriedWithTheMailsBackOff) {
     EXPECT_NE(site.Submit("one").output.find(kSent), std::string::npos);
     ASSERT_EQ(site.Files("new").size(), 1u) << site.Log();
     const std::string id = site.Files("new")[0];
-    // The entry: its kind, URL and secret file, then the body as it was posted.
+    // The entry: its kind, URL and secret file, the body's length, then the body as it was posted.
     const std::string entry = fgtest::ReadFile(site.Spool("new/" + id));
+    char length[32];
+    std::snprintf(length, sizeof length, "length %020zu\n", receiver.Posts().at(0).body.size());
     const std::string head = "formgate-spool 1\nkind webhook\nurl " + receiver.Url("/flaky/json") + "\nsecret-file " +
-                             site.Secret() + "\n\n";
+                             site.Secret() + "\n" + length + "\n";
     EXPECT_EQ(entry.substr(0, head.size()), head);
     EXPECT_EQ(entry.substr(head.size()), receiver.Posts().at(0).body);
     EXPECT_NE(fgtest::ReadFile(site.Spool("state/" + id)).find("the receiver answered HTTP 500: try again later\\x0A"),

@@ -47,3 +47,18 @@ std::string SpooledMessageId(const Spool& spool, const std::string& id) {
     }
     return {};
 }
+
+void NoteOutcome(DeliveryRecorder& recorder, const std::string& messageId, SpoolOutcome outcome) {
+    if (outcome == SpoolOutcome::kKept) return;
+    recorder.Record(messageId, outcome == SpoolOutcome::kDelivered ? DeliveryState::kSent : DeliveryState::kFailed);
+}
+
+SpoolTurn TakeNotedTurn(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
+                        const std::function<SpoolOutcome()>& attempt, DeliveryRecorder& recorder) {
+    // Read before the turn: a delivered message's file is gone after it.
+    const std::string messageId = SpooledMessageId(spool, id);
+    SpoolTurn turn = TakeSpoolTurn(job, settings, spool, id, attempt);
+    if (turn == SpoolTurn::kDelivered) NoteOutcome(recorder, messageId, SpoolOutcome::kDelivered);
+    if (turn == SpoolTurn::kFailed) NoteOutcome(recorder, messageId, SpoolOutcome::kFailed);
+    return turn;
+}

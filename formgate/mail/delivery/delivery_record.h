@@ -5,9 +5,11 @@
 // regardless, so a delivery never fails for its note.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "formgate/mail/delivery/spool_delivery.h"
 #include "formgate/store/submission.h"
 
 class Spool;
@@ -33,3 +35,11 @@ private:
 
 // The Message-ID of a waiting message in the spool, from its content's header; "" when it has none.
 std::string SpooledMessageId(const Spool& spool, const std::string& id);
+
+// Notes a delivered (sent) or failed message under the Message-ID it had; one kept waits.
+void NoteOutcome(DeliveryRecorder& recorder, const std::string& messageId, SpoolOutcome outcome);
+
+// A runner's turn at a waiting entry (TakeSpoolTurn) with the note of what became of its mail,
+// for queue run and each lane of queue serve.
+SpoolTurn TakeNotedTurn(const MailJob& job, const Settings& settings, const Spool& spool, const std::string& id,
+                        const std::function<SpoolOutcome()>& attempt, DeliveryRecorder& recorder);

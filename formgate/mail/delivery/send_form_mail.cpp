@@ -19,6 +19,7 @@
 #include "formgate/mail/delivery/send_with_worker.h"
 #include "formgate/mail/delivery/stored_send.h"
 #include "formgate/request/cgi_request.h"
+#include "formgate/request/delivery_mode.h"
 #include "formgate/request/settings.h"
 #include "formgate/template/pending_attachment.h"
 
@@ -90,10 +91,14 @@ SendResult SendFormMail(const CgiRequest& request, const Settings& settings, Mai
 SendResult SendComposedMessage(MailJob& job, const Settings& settings, std::string& bodyPath,
                                std::string_view headerText, std::string_view pgpTarget,
                                std::span<const AttachmentEntry> uploads, const MailTiming& timing) {
+    std::string problem = DeliveryProblem(settings);
+    if (!problem.empty()) WriteLog(job, kLogFailure, "%s\n", problem.c_str());
+    // Queued mail is signed when it is delivered, with the key the delivering runner has then.
+    const bool queued = EffectiveDelivery(settings) == DeliveryMode::kQueue;
     // The key is checked before anything is sent: a message that must be signed never goes out unsigned.
     std::unique_ptr<DkimSigner> signer;
     DkimSettings dkim{settings.dkimDomain, settings.dkimSelector, settings.dkimKeyFile};
-    if (dkim.Requested()) {
+    if (dkim.Requested() && !queued) {
         std::string error;
         signer = DkimSigner::Load(dkim, error);
         if (!signer) {
@@ -135,7 +140,7 @@ SendResult SendComposedMessage(MailJob& job, const Settings& settings, std::stri
     if (settings.spoolDir.empty() && settings.sendmail.empty()) {
         if (SendWithWorker(job, attachments, kSendLimitSeconds, timing) <= 1) result = SendResult::kSent;
     } else {
-        result = SendStoredMessage(job, settings, attachments, timing);
+        result = SendStoredMessage(job, settings, attachments, timing, queued);
     }
     job.dkimSigner = nullptr;
     if (result == SendResult::kNotSent) FailRequest(kSendFailedMessage);

@@ -1,5 +1,6 @@
 #include "formgate/mail/delivery/send_with_worker.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "formgate/base/log_file.h"
@@ -25,18 +26,34 @@ std::chrono::seconds WorkerWait(int limitSeconds, const MailTiming& timing) {
 int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
                   const std::function<int(platform::StopSignal&)>& body) {
     platform::StopSignal stop;
+    static const std::atomic<bool> kNever{false};
+    return RunMailWorker(job, limitSeconds, timing, stop, kNever, [&] { return body(stop); });
+}
+
+int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing, platform::StopSignal& stop,
+                  const std::atomic<bool>& abandon, const std::function<int()>& body) {
+    constexpr auto kAbandonCheck = std::chrono::milliseconds(100);
     platform::WorkerThread worker;
     auto wait = WaitSteps(limitSeconds, timing);
     auto deadline = std::chrono::steady_clock::now() + wait;
-    if (!worker.Start([&] { return body(stop); })) {
+    if (!worker.Start(body)) {
         WriteLog(job, kLogFailure, "Could not start the mail worker thread.\n");
         return kWorkerFailed;
     }
-    if (worker.WaitUntil(deadline)) return worker.ExitCode();
+    while (!abandon.load() && std::chrono::steady_clock::now() < deadline) {
+        if (worker.WaitUntil(std::min(deadline, std::chrono::steady_clock::now() + kAbandonCheck))) {
+            return worker.ExitCode();
+        }
+    }
+    if (worker.WaitUntil(std::chrono::steady_clock::now())) return worker.ExitCode();  // it ended just then
     stop.Request();
     worker.Join();
-    WriteLog(job, kLogFailure, "The mail server did not finish within %lld seconds; the send was stopped.\n",
-             static_cast<long long>(WorkerWait(limitSeconds, timing).count()));
+    if (abandon.load()) {
+        WriteLog(job, kLogFailure, "The send was abandoned: the service is stopping.\n");
+    } else {
+        WriteLog(job, kLogFailure, "The mail server did not finish within %lld seconds; the send was stopped.\n",
+                 static_cast<long long>(WorkerWait(limitSeconds, timing).count()));
+    }
     return kWorkerStopped;
 }
 

@@ -4,6 +4,7 @@
 // body files, and a recipient list file made during the send, are deleted in every case.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <span>
@@ -24,6 +25,11 @@ std::chrono::seconds WorkerWait(int limitSeconds, const MailTiming& timing);
 // stopped, 3 when no thread can be started.
 int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing,
                   const std::function<int(platform::StopSignal&)>& body);
+
+// The same with the caller's stop signal (one that outlives the worker, as a connection kept
+// open does), and stopped early, within a tenth of a second, once `abandon` is set.
+int RunMailWorker(const MailJob& job, int limitSeconds, const MailTiming& timing, platform::StopSignal& stop,
+                  const std::atomic<bool>& abandon, const std::function<int()>& body);
 
 // The worker's exit code (1 sent, 2 to 5 failures; 3 when no thread can be started).
 int SendWithWorker(MailJob& job, std::span<const AttachmentEntry> attachments, int limitSeconds,

@@ -1,5 +1,6 @@
 #include "formgate/mail/delivery/sendmail_handoff.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "formgate/base/unique_file.h"
 #include "formgate/mail/delivery/send_files.h"
 #include "formgate/mail/delivery/spool.h"
+#include "formgate/mail/delivery/stored_content.h"
 #include "platform/child_process.h"
 
 namespace {
@@ -23,23 +25,26 @@ std::string FirstLine(std::FILE* file) {
 
 }  // namespace
 
-void WireToPlainLines(std::FILE* wire, std::FILE* plain) {
+void PlainLineOutput::Send(std::string_view bytes) {
     // Every line end of the wire form is CR LF and no other CR is in it.
-    bool atLineStart = true;
-    for (int c; (c = std::fgetc(wire)) != EOF;) {
-        bool stuffedDot = atLineStart && c == '.';
-        atLineStart = c == '\n';
-        if (!stuffedDot && c != '\r') std::fputc(c, plain);
+    for (char c : bytes) {
+        bool stuffedDot = atLineStart_ && c == '.';
+        atLineStart_ = c == '\n';
+        if (!stuffedDot && c != '\r') std::fputc(c, plain_);
     }
 }
 
 bool HandOffToSendmail(const MailJob& job, const std::string& program, const SpoolEnvelope& envelope,
-                       std::FILE* content, std::string& error) {
+                       const StoredContent& content, std::string& error, const std::atomic<bool>* abandon) {
     UniqueFile input = CreateUnnamedSendFile(job, error);
     if (!input) return false;
     UniqueFile output = CreateUnnamedSendFile(job, error);
     if (!output) return false;
-    WireToPlainLines(content, input.get());
+    PlainLineOutput plain(input.get());
+    if (!content.SendTo(plain)) {
+        error = "cannot read the stored message";
+        return false;
+    }
     if (std::fflush(input.get()) != 0 || std::ferror(input.get())) {
         error = std::string("cannot write the message for the program: ") + std::strerror(errno);
         return false;
@@ -60,9 +65,16 @@ bool HandOffToSendmail(const MailJob& job, const std::string& program, const Spo
         error = "cannot start " + program + ": " + std::strerror(number);
         return false;
     }
-    if (!child.WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(kSendmailLimitSeconds))) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSendmailLimitSeconds);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline && (abandon == nullptr || !abandon->load())) {
+        ended = child.WaitUntil(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+    }
+    if (!ended) {
         child.Stop();
-        error = program + " did not end within " + std::to_string(kSendmailLimitSeconds) + " seconds";
+        error = abandon != nullptr && abandon->load()
+                    ? program + " was stopped: the service is stopping"
+                    : program + " did not end within " + std::to_string(kSendmailLimitSeconds) + " seconds";
         return false;
     }
     if (child.ExitStatus() != 0) {

@@ -1,9 +1,11 @@
 #include "formgate/mail/delivery/spool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/durable_file.h"
@@ -18,15 +20,27 @@ constexpr std::size_t kMaxSecondsDigits = 20;
 constexpr std::size_t kMaxPidDigits = 10;
 
 // "seconds.nanosecondsPpid": unique on this host, sorts by age, and tells when it was spooled.
+// Within one process (the lanes of queue serve spool notices at once) each id is later than the
+// one before, so two are never the same.
 std::string NewId() {
+    static std::atomic<long long> last{0};
     auto now = std::chrono::system_clock::now().time_since_epoch();
     long long nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    long long previous = last.load();
+    do {
+        nanos = std::max(nanos, previous + 1);
+    } while (!last.compare_exchange_weak(previous, nanos));
     char id[64];
     std::snprintf(id, sizeof id, "%lld.%09lldP%d", nanos / 1000000000, nanos % 1000000000, static_cast<int>(getpid()));
     return id;
 }
 
-bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope) {
+// The content's length is written with a fixed width, so it can be filled in after the content.
+constexpr int kLengthDigits = 20;
+constexpr std::size_t kMaxEnvelopeLine = 8192;
+
+// Writes the envelope; `lengthAt` gets the offset of the length's digits.
+bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope, long long length, long& lengthAt) {
     std::fputs(kMagicLine, file);
     if (envelope.kind == SpoolKind::kWebhook) {
         std::fprintf(file, "%s\nurl %s\n", kWebhookKindLine, envelope.url.c_str());
@@ -34,34 +48,79 @@ bool WriteEnvelope(std::FILE* file, const SpoolEnvelope& envelope) {
     } else {
         std::fprintf(file, "from %s\n", envelope.sender.c_str());
         for (const std::string& recipient : envelope.recipients) std::fprintf(file, "to %s\n", recipient.c_str());
+        if (envelope.signAtDelivery) std::fputs("sign-at-delivery\n", file);
+        if (envelope.notice) std::fputs("notice\n", file);
     }
+    std::fputs("length ", file);
+    lengthAt = std::ftell(file);
+    std::fprintf(file, "%0*lld\n", kLengthDigits, length);
     return std::fputs("\n", file) >= 0;
 }
 
+bool WriteLength(std::FILE* file, long lengthAt, long long length) {
+    long end = std::ftell(file);
+    return std::fseek(file, lengthAt, SEEK_SET) == 0 && std::fprintf(file, "%0*lld", kLengthDigits, length) > 0 &&
+           std::fseek(file, end, SEEK_SET) == 0;
+}
+
+// False at the end of the file or when the line passes the limit (`line` then holds what came).
 bool ReadLine(std::FILE* file, std::string& line) {
     line.clear();
     for (int c; (c = std::fgetc(file)) != EOF;) {
         if (c == '\n') return true;
+        if (line.size() == kMaxEnvelopeLine) return false;
         line.push_back(static_cast<char>(c));
     }
     return false;
 }
 
-bool ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
+// An entry of a kind this program does not know (one a newer formgate spooled): not damaged, only
+// not for this program to send.
+constexpr const char* kUnknownKind = "unknown kind";
+
+// "" when the envelope is whole and the content as long as it says; else what is wrong.
+std::string ReadEnvelope(std::FILE* file, SpoolEnvelope& envelope) {
     std::string line;
-    if (!ReadLine(file, line) || line + "\n" != kMagicLine) return false;
-    while (ReadLine(file, line)) {
-        if (line.empty()) return true;
+    if (!ReadLine(file, line) || line + "\n" != kMagicLine) return "it is no spool file (its first line is not 'formgate-spool 1')";
+    bool hasSender = false;
+    long long length = -1;
+    for (;;) {
+        if (!ReadLine(file, line)) return "its envelope is cut off or holds an overlong line";
+        if (line.empty()) break;
         if (line.starts_with("kind ")) {
-            if (line != kWebhookKindLine) return false;  // of a kind this program does not know
+            if (line != kWebhookKindLine) return kUnknownKind;
             envelope.kind = SpoolKind::kWebhook;
+        } else if (line.starts_with("from ")) {
+            envelope.sender = line.substr(5);
+            hasSender = true;
+        } else if (line.starts_with("to ")) {
+            envelope.recipients.push_back(line.substr(3));
+        } else if (line == "sign-at-delivery") {
+            envelope.signAtDelivery = true;
+        } else if (line == "notice") {
+            envelope.notice = true;
+        } else if (line.starts_with("url ")) {
+            envelope.url = line.substr(4);
+        } else if (line.starts_with("secret-file ")) {
+            envelope.secretFile = line.substr(12);
+        } else if (line.starts_with("length ")) {
+            length = std::atoll(line.c_str() + 7);
         }
-        if (line.starts_with("from ")) envelope.sender = line.substr(5);
-        if (line.starts_with("to ")) envelope.recipients.push_back(line.substr(3));
-        if (line.starts_with("url ")) envelope.url = line.substr(4);
-        if (line.starts_with("secret-file ")) envelope.secretFile = line.substr(12);
     }
-    return false;
+    if (envelope.kind == SpoolKind::kWebhook) {
+        if (envelope.url.empty()) return "its envelope names no URL";
+    } else if (!hasSender) {
+        return "its envelope has no sender line";
+    } else if (envelope.recipients.empty()) {
+        return "its envelope names no recipient";
+    }
+    struct stat status {};
+    long start = std::ftell(file);
+    if (length >= 0 && fstat(fileno(file), &status) == 0 && status.st_size - start != length) {
+        return "its content has " + std::to_string(status.st_size - start) + " bytes where its envelope says " +
+               std::to_string(length) + " (the file was cut or changed)";
+    }
+    return "";
 }
 
 bool CopyRest(std::FILE* from, std::FILE* to) {
@@ -92,38 +151,45 @@ void WriteWhole(const std::string& path, const std::string& text) {
 }  // namespace
 
 bool Spool::Store(const SpoolEnvelope& envelope, const std::function<bool(std::FILE*)>& writeContent,
-                  platform::FileInUse& lock, std::string& id, std::string& error) const {
-    for (const char* part : kParts) {
-        error = platform::MakeDirectories(directory_ + "/" + part);
-        if (!error.empty()) return false;
-    }
+                  platform::FileInUse* lock, std::string& id, std::string& error) const {
+    error = Prepare();
+    if (!error.empty()) return false;
     id = NewId();
     std::string temporary = In("tmp", id);
     int lockFd = -1;
-    std::FILE* file = platform::CreateExclusive(temporary, &lockFd, error);
+    std::FILE* file = platform::CreateExclusive(temporary, lock != nullptr ? &lockFd : nullptr, error);
     if (file == nullptr) return false;
-    lock.Adopt(lockFd);
-    bool written = WriteEnvelope(file, envelope) && writeContent(file);
+    if (lock != nullptr) lock->Adopt(lockFd);
+    long lengthAt = 0;
+    bool written = WriteEnvelope(file, envelope, 0, lengthAt);
+    long start = std::ftell(file);
+    written = written && writeContent(file) && WriteLength(file, lengthAt, std::ftell(file) - start);
     error = platform::SyncAndClose(file);
     if (!written && error.empty()) error = "the message could not be composed";
     if (error.empty()) error = platform::RenameDurably(temporary, In("new", id));
     if (error.empty()) return true;
     std::remove(temporary.c_str());
-    lock.Release();
+    if (lock != nullptr) lock->Release();
     return false;
 }
 
 bool Spool::Lock(const std::string& id, platform::FileInUse& lock) const { return lock.Take(In("new", id)); }
 
-UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const {
+bool Spool::IsWaiting(const std::string& id) const { return access(In("new", id).c_str(), F_OK) == 0; }
+
+UniqueFile Spool::OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope,
+                         std::string* damage) const {
     UniqueFile file = OpenFile(In(part, id), "rb");
-    if (file && !ReadEnvelope(file.get(), envelope)) file.reset();
-    return file;
+    if (!file) return file;
+    std::string wrong = ReadEnvelope(file.get(), envelope);
+    if (wrong.empty()) return file;
+    if (damage != nullptr && wrong != kUnknownKind) *damage = wrong;
+    return nullptr;
 }
 
 SpoolEnvelope Spool::FailedEnvelope(const std::string& id) const {
     SpoolEnvelope envelope;
-    OpenIn("failed", id, envelope);
+    OpenIn("failed", id, envelope, nullptr);
     return envelope;
 }
 
@@ -168,7 +234,10 @@ std::string Spool::ReplaceRecipients(const std::string& id, const std::vector<st
     std::string temporary = In("tmp", id) + ".part";
     std::FILE* file = platform::CreateExclusive(temporary, nullptr, error);
     if (file == nullptr) return error;
-    bool written = WriteEnvelope(file, envelope) && CopyRest(old.get(), file);
+    struct stat status {};
+    long long length = fstat(fileno(old.get()), &status) == 0 ? status.st_size - std::ftell(old.get()) : 0;
+    long lengthAt = 0;
+    bool written = WriteEnvelope(file, envelope, length, lengthAt) && CopyRest(old.get(), file);
     error = platform::SyncAndClose(file);
     if (!written && error.empty()) error = "cannot copy the message";
     if (error.empty()) error = platform::RenameDurably(temporary, In("new", id));
@@ -241,4 +310,12 @@ bool Spool::IsId(std::string_view text) {
     };
     return digits(1, kMaxSecondsDigits) && mark('.') && digits(9, 9) && mark('P') && digits(1, kMaxPidDigits) &&
            text.empty();
+}
+
+std::string Spool::Prepare() const {
+    for (const char* part : kParts) {
+        std::string error = platform::MakeDirectories(directory_ + "/" + part);
+        if (!error.empty()) return error;
+    }
+    return "";
 }

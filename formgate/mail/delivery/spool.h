@@ -1,10 +1,14 @@
 // The durable spool (SpoolDir): tmp/ holds entries being written, new/ complete entries waiting
 // for delivery, failed/ those given up (each beside ID.reason), state/ the attempts and last error
 // of a waiting entry (the state file's time is the last attempt). An entry is a mail or a webhook
-// post. Its file is the envelope ("formgate-spool 1"; for a mail "from S" and "to R" lines, for a
-// webhook "kind webhook", "url U" and "secret-file P" lines; an empty line) followed by the
-// content: a mail in wire form, a webhook's body as it is posted. A mail's envelope has no kind
-// line. new/ only ever holds complete files; an entry is handled only under its lock.
+// post. Its file is the envelope ("formgate-spool 1"; for a mail "from S" and "to R" lines, and
+// "sign-at-delivery" when its content is still to be signed, "notice" for the spool's own notice
+// about a failed mail; for a webhook "kind webhook", "url U" and "secret-file P" lines; then
+// "length N" of the content and an empty line) followed by the content: a mail in wire form, a
+// webhook's body as it is posted. A mail's envelope has no kind line. new/ only ever holds complete
+// files; an entry is handled only under its lock. A file whose envelope is cut, lacks what its kind
+// needs (a mail's sender and recipients, a webhook's URL) or whose content is shorter or longer
+// than its length is damaged, never sent.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +30,8 @@ struct SpoolEnvelope {
     SpoolKind kind = SpoolKind::kMail;
     std::string sender;                   // of a mail
     std::vector<std::string> recipients;  // of a mail
+    bool signAtDelivery = false;          // of a mail whose content has no DKIM signature yet
+    bool notice = false;                  // a notice of the spool's own: its failure is told to nobody
     std::string url;                      // of a webhook
     std::string secretFile;               // of a webhook: signs each attempt; empty: not signed
 };
@@ -41,16 +47,22 @@ public:
     explicit Spool(std::string directory) : directory_(std::move(directory)) {}
 
     // Writes a new message (the envelope, then what writeContent puts into the file; false from it
-    // abandons the message), syncs it and renames it into new/, locked by `lock`. False with the
+    // abandons the message), syncs it and renames it into new/, locked by `lock` when one is given
+    // (for a first attempt at once), else free for any runner the moment it arrives. False with the
     // reason when the file system refuses (no permission, a full disk); nothing is left then.
     bool Store(const SpoolEnvelope& envelope, const std::function<bool(std::FILE*)>& writeContent,
-               platform::FileInUse& lock, std::string& id, std::string& error) const;
+               platform::FileInUse* lock, std::string& id, std::string& error) const;
 
     // Takes the lock of a waiting message; false when another holds it or it is gone.
     bool Lock(const std::string& id, platform::FileInUse& lock) const;
+    // Whether the message waits in new/.
+    bool IsWaiting(const std::string& id) const;
 
-    // A waiting message's file, read up to its content, and its envelope; null when unreadable.
-    UniqueFile Open(const std::string& id, SpoolEnvelope& envelope) const { return OpenIn("new", id, envelope); }
+    // A waiting message's file, read up to its content, and its envelope; null when it cannot be
+    // read, and then with the reason in `damage` when it can be read but is damaged.
+    UniqueFile Open(const std::string& id, SpoolEnvelope& envelope, std::string* damage = nullptr) const {
+        return OpenIn("new", id, envelope, damage);
+    }
     // The envelope of a failed message.
     SpoolEnvelope FailedEnvelope(const std::string& id) const;
 
@@ -78,12 +90,16 @@ public:
     // Whether the text has the form of the ids this spool makes ("1767400000.123456789P4242"), so
     // that it names a file of the spool and no other; an id from outside must pass this first.
     static bool IsId(std::string_view text);
+    // The lock file that shows a service holds the spool (platform/presence_lock.h).
+    std::string ServiceLockPath() const { return directory_ + "/service.lock"; }
+    // Makes tmp/, new/, failed/ and state/ when missing; "" or what failed.
+    std::string Prepare() const;
     const std::string& Directory() const { return directory_; }
 
 private:
     std::string In(const char* part, const std::string& id) const { return directory_ + "/" + part + "/" + id; }
     std::vector<std::string> Ids(const char* part) const;
-    UniqueFile OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope) const;
+    UniqueFile OpenIn(const char* part, const std::string& id, SpoolEnvelope& envelope, std::string* damage) const;
 
     std::string directory_;
 };

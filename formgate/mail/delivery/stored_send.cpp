@@ -14,6 +14,9 @@
 #include "formgate/mail/smtp/smtp_session.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/spool_delivery.h"
+#include "formgate/mail/delivery/delivery_route.h"
+#include "formgate/mail/delivery/delivery_signer.h"
+#include "formgate/mail/delivery/stored_content.h"
 #include "formgate/mail/message/worker_exit.h"
 #include "formgate/request/settings.h"
 #include "platform/durable_file.h"
@@ -33,21 +36,23 @@ bool RenderContent(const MailJob& job, const HeaderFile& header, std::span<const
 }
 
 SendResult Spooled(MailJob& job, const Settings& settings, const SpoolEnvelope& envelope,
-             const std::function<bool(std::FILE*)>& render, const MailTiming& timing,
-             const std::function<void()>& removeFiles) {
+                   const std::function<bool(std::FILE*)>& render, const MailTiming& timing,
+                   const std::function<void()>& removeFiles, bool queued) {
     Spool spool(settings.spoolDir);
     platform::FileInUse lock;
     std::string id;
     std::string error;
-    bool stored = spool.Store(envelope, render, lock, id, error);
+    bool stored = spool.Store(envelope, render, queued ? nullptr : &lock, id, error);
     removeFiles();
     if (!stored) {
         WriteLog(job, kLogFailure, "The mail could not be spooled in '%s': %s\n", settings.spoolDir.c_str(),
                  error.c_str());
         return SendResult::kNotSent;
     }
-    WriteLog(job, kLogProgress, "Mail spooled as %s.\n", id.c_str());
-    switch (AttemptSpooled(job, settings, spool, id, timing)) {
+    WriteLog(job, kLogProgress, "Mail spooled as %s%s.\n", id.c_str(), queued ? " for the queue's delivery" : "");
+    if (queued) return SendResult::kSpooled;
+    DeliverySigner signer(settings);  // the content is signed already
+    switch (AttemptSpooled(job, settings, spool, id, *SingleRunRoute(settings, timing), signer)) {
         case SpoolOutcome::kDelivered: return SendResult::kSent;
         case SpoolOutcome::kKept: return SendResult::kSpooled;
         case SpoolOutcome::kFailed: return SendResult::kRefused;
@@ -67,7 +72,7 @@ SendResult HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope
         return SendResult::kNotSent;
     }
     std::rewind(content.get());
-    if (HandOffToSendmail(job, settings.sendmail, envelope, content.get(), error)) return SendResult::kSent;
+    if (HandOffToSendmail(job, settings.sendmail, envelope, StoredContent(content.get()), error)) return SendResult::kSent;
     WriteLog(job, kLogFailure, "The mail system did not take the message: %s\n", error.c_str());
     return SendResult::kNotSent;
 }
@@ -75,7 +80,7 @@ SendResult HandedOff(MailJob& job, const Settings& settings, const SpoolEnvelope
 }  // namespace
 
 SendResult SendStoredMessage(MailJob& job, const Settings& settings, std::span<const AttachmentEntry> attachments,
-                       const MailTiming& timing) {
+                             const MailTiming& timing, bool queued) {
     bool listMadeHere = job.recipientListFile.empty();
     auto removeFiles = [&] { RemoveMessageFiles(job, listMadeHere); };
     SpoolEnvelope envelope;
@@ -88,7 +93,8 @@ SendResult SendStoredMessage(MailJob& job, const Settings& settings, std::span<c
         return SendResult::kNotSent;
     }
     envelope.recipients = ReadRecipientList(job.recipientListFile);
+    envelope.signAtDelivery = queued;
     auto render = [&](std::FILE* file) { return RenderContent(job, header, attachments, file); };
-    if (!settings.spoolDir.empty()) return Spooled(job, settings, envelope, render, timing, removeFiles);
+    if (!settings.spoolDir.empty()) return Spooled(job, settings, envelope, render, timing, removeFiles, queued);
     return HandedOff(job, settings, envelope, render, removeFiles);
 }

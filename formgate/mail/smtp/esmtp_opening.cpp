@@ -74,7 +74,7 @@ void RefuseUnknownSecurity(const MailJob& job) {
 void StartTls(const MailJob& job, ServerConnection& connection, const std::string& host) {
     tls::HandshakeReport report;
     std::unique_ptr<tls::ClientSession> session =
-        tls::StartClientSession(connection.Plain().Socket().Descriptor(), {host, job.caFile}, report);
+        tls::StartClientSession(connection.Plain().Socket().Descriptor(), {host, job.caFile, job.tlsContext}, report);
     const tls::PeerCertificate& certificate = report.certificate;
     switch (report.failure) {
         case tls::HandshakeFailure::kNone:

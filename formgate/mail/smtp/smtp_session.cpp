@@ -148,6 +148,37 @@ int SendRecipientList(const MailJob& job, std::span<const std::string> recipient
     return accepted;
 }
 
+int SendTransaction(MailJob& job, const OutgoingMessage& message, SmtpConnection& connection,
+                    DeliveryReport& report) {
+    WriteLog(job, kLogDetail, "Now sending message originator.\n");
+    SendSender(job, message.sender, connection);
+    if (message.sendRecipients(connection, report.deferred) == 0) {
+        WriteLog(job, kLogFailure, "No valid recipients.\n");
+        report.reply = connection.LastReply();
+        report.permanent = report.deferred.empty();
+        return kWorkerFailed;
+    }
+    SendMessageData(job, connection, message.sendContent);
+    report.reply = connection.LastReply();
+    return kWorkerSent;
+}
+
+bool ResetTransaction(const MailJob& job, SmtpConnection& connection) {
+    WriteLog(job, kLogDetail, "Sending: RSET\n");
+    SendCommand(connection, "RSET\r\n");
+    return ReadReply(job, connection) == 1;
+}
+
+void EndConversation(const MailJob& job, ServerConnection& server) {
+    // The message (if any) is taken already: nothing the server does now can change that.
+    try {
+        SendCommand(server.Current(), "QUIT\r\n");
+        ReadReply(job, server.Current());
+    } catch (const WorkerExit&) {
+    }
+    server.Shutdown();
+}
+
 int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal& stop, const MailTiming& timing,
              DeliveryReport& report) {
     ServerConnection server(stop, timing.replyIdleStep);
@@ -155,30 +186,24 @@ int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal&
     bool pastOpening = false;
     try {
         ConnectToServer(job, server, timing.connectPollStep);
-        SmtpConnection& connection = server.Current();
         pastOpening = true;
-        WriteLog(job, kLogDetail, "Now sending message originator.\n");
-        SendSender(job, message.sender, connection);
-        if (message.sendRecipients(connection, report.deferred) == 0) {
-            WriteLog(job, kLogFailure, "No valid recipients.\n");
-            report.reply = connection.LastReply();
-            report.permanent = report.deferred.empty();
-            return kWorkerFailed;
-        }
-        SendMessageData(job, connection, message.sendContent);
-        SendCommand(connection, "QUIT\r\n");
-        ReadReply(job, connection);
-        server.Shutdown();
-        return kWorkerSent;
+        int code = SendTransaction(job, message, server.Current(), report);
+        if (code != kWorkerSent) return code;
     } catch (const WorkerExit& exit) {
-        report.reply = server.Current().LastReply();
-        report.permanent = pastOpening && report.reply.starts_with('5');
-        report.cause = exit.cause;
-        // A stopped worker's socket reads as closed too: its cause is the time limit, the caller's.
-        if (exit.code != kWorkerStopped && report.cause.empty() && report.reply.empty() && server.Current().Closed()) {
-            report.cause = "the mail server closed the connection without a reply";
-        }
+        NoteFailure(server.Current(), exit, pastOpening, report);
         return exit.code;
+    }
+    EndConversation(job, server);
+    return kWorkerSent;
+}
+
+void NoteFailure(SmtpConnection& connection, const WorkerExit& exit, bool pastOpening, DeliveryReport& report) {
+    report.reply = connection.LastReply();
+    report.permanent = pastOpening && report.reply.starts_with('5');
+    report.cause = exit.cause;
+    // A stopped worker's socket reads as closed too: its cause is the time limit, the caller's.
+    if (exit.code != kWorkerStopped && report.cause.empty() && report.reply.empty() && connection.Closed()) {
+        report.cause = "the mail server closed the connection without a reply";
     }
 }
 

@@ -16,6 +16,7 @@ struct AttachmentEntry;
 struct MailJob;
 class ServerConnection;
 class SmtpConnection;
+struct WorkerExit;
 
 namespace platform {
 class StopSignal;
@@ -31,10 +32,11 @@ void SplitHostPort(std::string_view setting, int defaultPort, std::string& host,
 // The server's host and port as the job names them (465 for SMTP_Security=tls without a port).
 void ServerHostPort(const MailJob& job, std::string& host, int& port);
 
-// What a conversation that failed tells about the failure, for a caller that keeps the message.
+// What a conversation tells about the message, for a caller that keeps it until it is delivered.
 struct DeliveryReport {
     bool permanent = false;               // a 5xx reply to MAIL, DATA or the end of data, or to every RCPT
-    std::string reply;                    // the last reply line before the end (no line end), "" when none
+    std::string reply;                    // the last reply line (no line end): the refusal, or the
+                                          // end of data's when the server took it; "" when none
     std::string cause;                    // what went wrong where no reply says it, e.g. "connection refused by H:P"
     std::vector<std::string> deferred;    // recipients refused for now (not 5xx), to be tried again
 };
@@ -49,9 +51,28 @@ struct OutgoingMessage {
 };
 
 // The conversation from the connect to QUIT; the exit code (1 sent, 2 to 5 failures), and on a
-// failure what the report says about it.
+// failure what the report says about it. Once the server has taken the message, a failure of
+// QUIT changes nothing.
 int Converse(MailJob& job, const OutgoingMessage& message, platform::StopSignal& stop, const MailTiming& timing,
              DeliveryReport& report);
+
+// The message's transaction on an opened connection: MAIL FROM, the RCPT step and DATA with the
+// content. kWorkerSent when the server took it; kWorkerFailed when it took no recipient (the
+// report says whether that is for good). Any other failure ends the worker.
+int SendTransaction(MailJob& job, const OutgoingMessage& message, SmtpConnection& connection,
+                    DeliveryReport& report);
+
+// RSET between two messages on one connection: true when the server answered 250. A receive
+// error ends the worker.
+bool ResetTransaction(const MailJob& job, SmtpConnection& connection);
+
+// QUIT and its reply, whatever they bring, then the connection shut down.
+void EndConversation(const MailJob& job, ServerConnection& server);
+
+// After a failure that ended the worker: the last reply, whether it refuses for good (a 5xx reply
+// once the opening has passed; before it, the fault is the server's or the settings') and the
+// cause where no reply says it.
+void NoteFailure(SmtpConnection& connection, const WorkerExit& exit, bool pastOpening, DeliveryReport& report);
 
 // The worker's body: the exit code of the whole conversation (1 sent, 2 to 5 failures).
 int DeliverMessage(MailJob& job, std::span<const AttachmentEntry> attachments, platform::StopSignal& stop,

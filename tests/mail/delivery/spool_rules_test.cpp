@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "formgate/mail/delivery/delivery_route.h"
+#include "formgate/mail/delivery/delivery_signer.h"
 #include "formgate/mail/delivery/sendmail_handoff.h"
 #include "formgate/mail/delivery/spool.h"
 #include "formgate/mail/delivery/spool_delivery.h"
@@ -85,17 +87,18 @@ TEST(SpoolRules, WireFormBecomesPlainLinesWithTheStuffedDotsTakenAway) {
         {"x\r\n\r\n", "x\n\n"},
     };
     for (const Case& c : cases) {
-        std::FILE* wire = std::tmpfile();
-        std::FILE* plain = std::tmpfile();
-        std::fputs(c.wire, wire);
-        std::rewind(wire);
-        WireToPlainLines(wire, plain);
-        std::rewind(plain);
-        std::string got;
-        for (int ch; (ch = std::fgetc(plain)) != EOF;) got.push_back(static_cast<char>(ch));
-        EXPECT_EQ(got, c.plain) << c.wire;
-        std::fclose(wire);
-        std::fclose(plain);
+        // Whole, and in pieces of one byte: a line end or a stuffed dot may fall between two sends.
+        for (std::size_t piece : {std::string_view(c.wire).size(), std::size_t{1}}) {
+            std::FILE* plain = std::tmpfile();
+            PlainLineOutput output(plain);
+            std::string_view wire = c.wire;
+            for (std::size_t at = 0; at < wire.size(); at += piece) output.Send(wire.substr(at, piece));
+            std::rewind(plain);
+            std::string got;
+            for (int ch; (ch = std::fgetc(plain)) != EOF;) got.push_back(static_cast<char>(ch));
+            EXPECT_EQ(got, c.plain) << c.wire << " in pieces of " << piece;
+            std::fclose(plain);
+        }
     }
 }
 
@@ -115,10 +118,11 @@ TEST(SpoolRules, AStoppedAttemptNamesTheLimitInItsLastError) {
     envelope.sender = "a@x.org";
     envelope.recipients = {"b@x.org"};
     auto content = [](std::FILE* file) { return std::fputs("Subject: s\r\n\r\nhi\r\n", file) >= 0; };
-    ASSERT_TRUE(spool.Store(envelope, content, lock, id, error)) << error;
+    ASSERT_TRUE(spool.Store(envelope, content, &lock, id, error)) << error;
     MailTiming timing;
     timing.workerWaitStep = std::chrono::milliseconds(1);
-    EXPECT_EQ(AttemptSpooled(t.job, settings, spool, id, timing), SpoolOutcome::kKept);
+    DeliverySigner signer(settings);
+    EXPECT_EQ(AttemptSpooled(t.job, settings, spool, id, *SingleRunRoute(settings, timing), signer), SpoolOutcome::kKept);
     EXPECT_EQ(spool.State(id).lastError, "no answer within 3 s");
 }
 

@@ -16,6 +16,7 @@
 
 #include "tests/mail/form_site.h"
 #include "tests/mail/real_smtp_server.h"
+#include "tests/mail/spool_site.h"
 #include "tests/mail/refusing_port.h"
 #include "tests/support/file_io.h"
 #include "tests/support/run_program.h"
@@ -26,79 +27,6 @@ namespace fs = std::filesystem;
 
 const char* const kSent = "Form Sent Successfully";
 const char* const kFailed = "Error Sending Email!";
-
-std::string Smtp(int port) { return "127.0.0.1:" + std::to_string(port); }
-
-// A form site whose QUILPT.ini sets SpoolDir (and more settings when given).
-class SpoolSite : public FormSite {
-public:
-    explicit SpoolSite(int smtpPort) : FormSite(Smtp(smtpPort), "") { AddSettings("SpoolDir=" + Spool() + "\n"); }
-
-    std::string Spool(const std::string& part = "") const { return Dir() / ("spool" + (part.empty() ? "" : "/" + part)); }
-
-    std::vector<std::string> Files(const std::string& part) const {
-        std::vector<std::string> names;
-        if (!fs::is_directory(Spool(part))) return names;
-        for (const auto& entry : fs::directory_iterator(Spool(part))) names.push_back(entry.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    // A setting that wins over the one the site was made with (the first of two equal keys counts).
-    void Override(const std::string& line) const {
-        std::string ini = Dir() / "QUILPT.ini";
-        fgtest::WriteFile(ini, "[Quillpost]\n" + line + "\n" + fgtest::ReadFile(ini).substr(12));
-    }
-
-    fgtest::ProgramResult Submit(const std::string& mark, const std::vector<std::string>& moreEnvironment = {}) const {
-        return Post({{"EMAIL", "ann@x.org"}, {"RECIPIENT", "bob@y.org"}, {"SUBJECT", "Order"}, {"MARK", mark}},
-                    moreEnvironment);
-    }
-
-    // formgatectl queue with an INI that names this spool and the given server, as a timer runs it.
-    fgtest::ProgramResult Queue(int smtpPort, const std::vector<std::string>& words,
-                                const std::string& moreSettings = "") const {
-        std::string ini = Dir() / "queue.ini";
-        fgtest::WriteFile(ini, "[Quillpost]\n" + moreSettings + "SMTP=" + Smtp(smtpPort) + "\nSpoolDir=" + Spool() +
-                                   "\nLOGFILE=" + (Dir() / "formgate.log") + "\nLOG_LEVEL=15\n");
-        fgtest::ProgramRun run;
-        run.program = fgtest::BinPath("formgatectl");
-        run.arguments = {"queue", "--ini", ini};
-        run.arguments.insert(run.arguments.end(), words.begin(), words.end());
-        run.environment = {"PATH=/usr/bin:/bin"};
-        run.workingDirectory = Dir().Path();
-        return fgtest::RunProgram(run);
-    }
-
-    // Moves the time of every file in a part of the spool back, as if that much time had passed.
-    void Age(const std::string& part, std::chrono::seconds by) const {
-        for (const std::string& name : Files(part)) {
-            fs::path path = Spool(part) + "/" + name;
-            fs::last_write_time(path, fs::last_write_time(path) - by);
-        }
-    }
-
-    // The Message-ID of each waiting message, read from the spool's files.
-    std::multiset<std::string> SpooledMessageIds() const {
-        std::multiset<std::string> ids;
-        for (const std::string& name : Files("new")) {
-            std::string text = fgtest::ReadFile(Spool("new/" + name));
-            std::size_t at = text.find("\r\nMessage-ID: ");
-            if (at != std::string::npos) ids.insert(text.substr(at + 14, text.find('\r', at + 14) - at - 14));
-        }
-        return ids;
-    }
-};
-
-std::multiset<std::string> Received(const RealSmtpServer& server) {
-    std::vector<std::string> ids = server.HeaderOfEach("Message-ID");
-    return {ids.begin(), ids.end()};
-}
-
-// A complete spooled message: the envelope's first line and the content's last boundary.
-bool Complete(const std::string& text) {
-    return text.starts_with("formgate-spool 1\n") && text.ends_with("\r\n--divider--\r\n\r\n");
-}
 
 TEST(Spool, FiftySubmissionsWhileTheServerIsDownArriveOnceEachWithOneQueueRun) {
     RefusingPort down;
