@@ -5,6 +5,7 @@
 
 #include "formgate/flow/json_answer.h"
 #include "platform/ascii.h"
+#include "platform/utc_time.h"
 #include "platform/utf8_sequence.h"
 
 namespace {
@@ -34,19 +35,10 @@ std::string Utf8Text(std::string_view text) {
     return out;
 }
 
-std::string IsoTime(std::int64_t seconds) {
-    std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 // The value of a fixed column of a submission.
 std::string FixedValue(const Submission& s, std::string_view column) {
     if (column == "id") return std::to_string(s.id);
-    if (column == "time") return IsoTime(s.time);
+    if (column == "time") return platform::Rfc3339Utc(static_cast<std::time_t>(s.time));
     if (column == "form") return s.form;
     if (column == "status") return std::string(StateName(s.state));
     if (column == "receipt") return s.receipt;

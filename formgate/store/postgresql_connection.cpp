@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <random>
 #include <thread>
 #include <vector>
@@ -75,6 +76,7 @@ std::string Numbered(std::string_view sql) {
 class PostgresqlConnection final : public SqlConnection {
 public:
     using SqlConnection::Run;
+    using SqlConnection::Send;
 
     explicit PostgresqlConnection(PGconn* connection) : connection_(connection) {}
     ~PostgresqlConnection() override { PQfinish(connection_); }
@@ -83,6 +85,14 @@ public:
         Result result = Execute(Numbered(sql), params);
         if (row) {
             for (int i = 0, rows = PQntuples(result.get()); i < rows; ++i) row(PostgresqlRow(result.get(), i));
+        }
+    }
+
+    void Send(std::string_view sql, std::span<const SqlParam> params) override {
+        if (inTransaction_) {
+            Dispatch(Numbered(sql), params);
+        } else {
+            Run(sql, params, {});
         }
     }
 
@@ -114,12 +124,18 @@ public:
         std::minstd_rand pause(static_cast<unsigned>(getpid()));
         for (;;) {
             try {
-                Run("BEGIN", {}, {});
+                // The transaction's statements go in one pipeline: each one waited for, and the
+                // commit, sends every one before it along, so a transaction costs a round trip
+                // per statement whose rows it needs, and one more.
+                if (PQenterPipelineMode(connection_) == 0) throw StoreError(Gone());
                 inTransaction_ = true;
-                if (durability == Durability::kRelaxed) Run("SET LOCAL synchronous_commit = off", {}, {});
+                Dispatch("BEGIN", {});
+                if (durability == Durability::kRelaxed) Dispatch("SET LOCAL synchronous_commit = off", {});
                 body();
-                Run("COMMIT", {}, {});
+                Dispatch("COMMIT", {});
+                Collect();
                 inTransaction_ = false;
+                PQexitPipelineMode(connection_);
                 return;
             } catch (const PostgresqlRetry&) {
                 Rollback();
@@ -169,44 +185,100 @@ public:
     }
 
     void LockRateClient(std::string_view client) override {
-        Run("SELECT pg_advisory_xact_lock(hashtextextended(?, 1))", {client});
+        Send("SELECT pg_advisory_xact_lock(hashtextextended(?, 1))", {client});
     }
 
 private:
-    Result Execute(const std::string& sql, std::span<const SqlParam> params) {
-        std::vector<std::array<char, 8>> numbers(params.size());
-        std::vector<const char*> values(params.size());
-        std::vector<int> lengths(params.size());
-        std::vector<int> formats(params.size(), kBinary);
-        std::vector<Oid> types(params.size());
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
-                auto bits = static_cast<std::uint64_t>(*number);
-                for (int b = 0; b < 8; ++b) numbers[i][b] = static_cast<char>(bits >> (56 - 8 * b));
-                values[i] = numbers[i].data();
-                lengths[i] = 8;
-                types[i] = kInt8Oid;
-            } else {
-                const bool blob = std::holds_alternative<SqlBlob>(params[i]);
-                std::string_view bytes = blob ? std::get<SqlBlob>(params[i]).bytes : std::get<std::string_view>(params[i]);
-                values[i] = bytes.data();
-                lengths[i] = static_cast<int>(bytes.size());
-                types[i] = blob ? kByteaOid : kInferredOid;
+    // The parameters as libpq takes them: integers in binary, text and bytes as they are.
+    struct Params {
+        std::vector<std::array<char, 8>> numbers;
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+        std::vector<Oid> types;
+
+        explicit Params(std::span<const SqlParam> params)
+            : numbers(params.size()), values(params.size()), lengths(params.size()), formats(params.size(), kBinary),
+              types(params.size()) {
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
+                    auto bits = static_cast<std::uint64_t>(*number);
+                    for (int b = 0; b < 8; ++b) numbers[i][b] = static_cast<char>(bits >> (56 - 8 * b));
+                    values[i] = numbers[i].data();
+                    lengths[i] = 8;
+                    types[i] = kInt8Oid;
+                } else {
+                    const bool blob = std::holds_alternative<SqlBlob>(params[i]);
+                    std::string_view bytes = blob ? std::get<SqlBlob>(params[i]).bytes : std::get<std::string_view>(params[i]);
+                    values[i] = bytes.data();
+                    lengths[i] = static_cast<int>(bytes.size());
+                    types[i] = blob ? kByteaOid : kInferredOid;
+                }
             }
         }
-        Result result(PQexecParams(connection_, sql.c_str(), static_cast<int>(params.size()), types.data(),
-                                   values.data(), lengths.data(), formats.data(), kBinary),
+    };
+
+    Result Execute(const std::string& sql, std::span<const SqlParam> params) {
+        if (inTransaction_) {
+            Dispatch(sql, params);
+            return Collect();
+        }
+        const Params p(params);
+        Result result(PQexecParams(connection_, sql.c_str(), static_cast<int>(params.size()), p.types.data(),
+                                   p.values.data(), p.lengths.data(), p.formats.data(), kBinary),
                       PQclear);
-        ExecStatusType status = PQresultStatus(result.get());
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-        const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        Check(result.get(), sql);
+        return result;
+    }
+
+    // Queues a statement in the transaction's pipeline.
+    void Dispatch(const std::string& sql, std::span<const SqlParam> params) {
+        const Params p(params);
+        if (PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(params.size()), p.types.data(),
+                              p.values.data(), p.lengths.data(), p.formats.data(), kBinary) == 0) {
+            throw StoreError(Gone());
+        }
+        sent_.push_back(sql);
+    }
+
+    // Sends the pipeline and reads the result of every statement in it, the first failure thrown
+    // once all are read; the last statement's result.
+    Result Collect() {
+        const std::vector<std::string> sent = std::move(sent_);
+        sent_.clear();
+        if (PQpipelineSync(connection_) == 0) throw StoreError(Gone());
+        Result last(nullptr, PQclear);
+        std::exception_ptr failure;
+        for (const std::string& sql : sent) {
+            Result result(PQgetResult(connection_), PQclear);
+            if (result == nullptr) throw StoreError(Gone());
+            while (PGresult* end = PQgetResult(connection_)) PQclear(end);  // a statement's results end in none
+            if (!failure) {
+                try {
+                    Check(result.get(), sql);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            last = std::move(result);
+        }
+        Result sync(PQgetResult(connection_), PQclear);
+        if (sync == nullptr || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) throw StoreError(Gone());
+        if (failure) std::rethrow_exception(failure);
+        return last;
+    }
+
+    std::string Gone() const { return "the PostgreSQL store went away: " + Trimmed(PQerrorMessage(connection_)); }
+
+    void Check(const PGresult* result, const std::string& sql) const {
+        ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         if (state != nullptr && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0)) {
             throw PostgresqlRetry{};
         }
-        if (PQstatus(connection_) != CONNECTION_OK) {
-            throw StoreError("the PostgreSQL store went away: " + Trimmed(PQerrorMessage(connection_)));
-        }
-        throw StoreError("the PostgreSQL store failed: " + Trimmed(PQresultErrorMessage(result.get())) + " (in: " +
+        if (PQstatus(connection_) != CONNECTION_OK) throw StoreError(Gone());
+        throw StoreError("the PostgreSQL store failed: " + Trimmed(PQresultErrorMessage(result)) + " (in: " +
                          sql.substr(0, 60) + ")");
     }
 
@@ -215,12 +287,24 @@ private:
     }
 
     void Rollback() {
-        inTransaction_ = false;
+        if (inTransaction_) {
+            inTransaction_ = false;
+            if (!sent_.empty() && PQstatus(connection_) == CONNECTION_OK) {
+                try {
+                    Collect();  // the pipeline read to its end, so that it can be left
+                } catch (const StoreError&) {
+                } catch (const PostgresqlRetry&) {
+                }
+            }
+            sent_.clear();
+            PQexitPipelineMode(connection_);
+        }
         if (PQstatus(connection_) == CONNECTION_OK) PQclear(PQexec(connection_, "ROLLBACK"));
     }
 
     PGconn* connection_;
-    bool inTransaction_ = false;
+    bool inTransaction_ = false;  // and so in pipeline mode
+    std::vector<std::string> sent_;  // the pipeline's statements not yet read
     int cursors_ = 0;
 };
 
@@ -239,8 +323,10 @@ std::unique_ptr<SqlConnection> OpenPostgresqlConnection(const std::string& conne
     const std::string timeout = std::to_string(kPostgresqlConnectSeconds);
     const std::string options = "-c statement_timeout=" + std::to_string(kPostgresqlStatementMs);
     // Settings before the connection string are defaults it may override; the password after it wins.
-    std::vector<const char*> keywords = {"connect_timeout", "options", "application_name", "dbname"};
-    std::vector<const char*> values = {timeout.c_str(), options.c_str(), "formgate", connection.c_str()};
+    // GSSAPI encryption is off unless the string asks for it: looking for a Kerberos ticket first
+    // costs every run a millisecond or more, and few servers offer it.
+    std::vector<const char*> keywords = {"connect_timeout", "options", "application_name", "gssencmode", "dbname"};
+    std::vector<const char*> values = {timeout.c_str(), options.c_str(), "formgate", "disable", connection.c_str()};
     if (!password.empty()) {
         keywords.push_back("password");
         values.push_back(password.c_str());

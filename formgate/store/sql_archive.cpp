@@ -76,7 +76,7 @@ public:
             std::int64_t position = 0;
             for (const StoredFile& file : submission.files) {
                 KeptFile kept = ReadKeptFile(file.contentPath);
-                db_->Run("INSERT INTO submission_files (submission_id, position, field, name, type, size, sha256, "
+                db_->Send("INSERT INTO submission_files (submission_id, position, field, name, type, size, sha256, "
                          "content) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                          {id, position++, file.field, file.name, file.type, static_cast<std::int64_t>(kept.bytes.size()),
                           kept.sha256, SqlBlob{kept.bytes}});
@@ -88,7 +88,7 @@ public:
     void SetState(std::int64_t id, DeliveryState state) override {
         db_->Transaction(
             [&] {
-                db_->Run("UPDATE submissions SET state = ? WHERE id = ? AND state = 'pending'", {StateName(state), id});
+                db_->Send("UPDATE submissions SET state = ? WHERE id = ? AND state = 'pending'", {StateName(state), id});
             },
             Durability::kRelaxed);
     }
@@ -114,7 +114,7 @@ public:
         RateVerdict verdict{false, 0};
         db_->Transaction([&] {
             db_->LockRateClient(client);
-            db_->Run("DELETE FROM rate_counts WHERE client = ? AND counted_at <= ?",
+            db_->Send("DELETE FROM rate_counts WHERE client = ? AND counted_at <= ?",
                      {client, now - std::int64_t{seconds}});
             std::int64_t counted = 0;
             std::int64_t oldest = now;
@@ -125,7 +125,7 @@ public:
                      });
             verdict = {counted < count, 0};
             if (verdict.accepted) {
-                db_->Run("INSERT INTO rate_counts (client, counted_at) VALUES (?, ?)", {client, now});
+                db_->Send("INSERT INTO rate_counts (client, counted_at) VALUES (?, ?)", {client, now});
             } else {
                 verdict.retryAfterSeconds = static_cast<int>(std::max<std::int64_t>(oldest + seconds - now, 1));
             }
@@ -176,7 +176,7 @@ public:
 
     void Renew(std::int64_t id, const std::string& messageId) override {
         db_->Transaction([&] {
-            db_->Run("UPDATE submissions SET message_id = ?, state = 'pending' WHERE id = ?", {messageId, id});
+            db_->Send("UPDATE submissions SET message_id = ?, state = 'pending' WHERE id = ?", {messageId, id});
         });
     }
 
@@ -191,7 +191,7 @@ public:
     }
 
     void ForgetRateCountsBefore(std::int64_t time) override {
-        db_->Transaction([&] { db_->Run("DELETE FROM rate_counts WHERE counted_at < ?", {time}); });
+        db_->Transaction([&] { db_->Send("DELETE FROM rate_counts WHERE counted_at < ?", {time}); });
     }
 
     int OpenedAtVersion() const override { return openedAt_; }
@@ -218,7 +218,7 @@ private:
                                              std::string_view(fields[i].value),
                                              std::int64_t{fields[i].directive ? 1 : 0}});
             }
-            db_->Run(sql, params, {});
+            db_->Send(sql, params);
         }
     }
 

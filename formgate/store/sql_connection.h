@@ -43,6 +43,13 @@ public:
     void Run(std::string_view sql, std::initializer_list<SqlParam> params = {}, const RowVisitor& row = {}) {
         Run(sql, std::span<const SqlParam>(params.begin(), params.size()), row);
     }
+    // Runs one statement whose result is not needed. Inside a transaction an engine behind a
+    // network may hold it back and send it with the next statement waited for (at the latest the
+    // commit), in one round trip; a failure of it then shows there.
+    virtual void Send(std::string_view sql, std::span<const SqlParam> params) = 0;
+    void Send(std::string_view sql, std::initializer_list<SqlParam> params = {}) {
+        Send(sql, std::span<const SqlParam>(params.begin(), params.size()));
+    }
     // Runs one query of any number of rows, holding only some of them at a time; `row` may run
     // further statements on this connection.
     virtual void Stream(std::string_view sql, std::span<const SqlParam> params, const RowVisitor& row) = 0;

@@ -18,6 +18,11 @@ namespace {
 // run again, until kSqliteBusyLimitMs have passed.
 constexpr int kStatementBusyMs = 5000;
 
+// The WAL is checkpointed once it holds this many pages (a submission writes about ten), and its
+// file is cut back to this size when it is rewritten.
+constexpr int kWalPages = 32;
+constexpr int kWalBytesKept = 1 << 20;
+
 // A busy database: the transaction is run again.
 struct SqliteBusy {};
 
@@ -40,6 +45,7 @@ private:
 class SqliteConnection final : public SqlConnection {
 public:
     using SqlConnection::Run;
+    using SqlConnection::Send;
 
     SqliteConnection(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     ~SqliteConnection() override { sqlite3_close_v2(db_); }
@@ -47,10 +53,18 @@ public:
     void Configure() {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kStatementBusyMs);
+        // Each CGI run is the last connection to close: a checkpoint on close would sync the WAL
+        // and the database and remove the WAL for the next run to make and sync anew. The WAL is
+        // left as it is instead, and the commit that makes it longer than kWalPages checkpoints
+        // it; the next run's first connection reads only those few pages to rebuild its index.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         Retried([&] {
             Run("PRAGMA journal_mode = WAL", {}, {});
             Run("PRAGMA synchronous = FULL", {}, {});
             Run("PRAGMA foreign_keys = ON", {}, {});
+            Run("PRAGMA wal_autocheckpoint = " + std::to_string(kWalPages), {}, {});
+            // A large upload's WAL is cut back when it is next rewritten from its start.
+            Run("PRAGMA journal_size_limit = " + std::to_string(kWalBytesKept), {}, {});
         });
     }
 
@@ -67,6 +81,9 @@ public:
         }
         if (code != SQLITE_DONE) Fail(code, sql);
     }
+
+    // Nothing to save by holding a statement back: SQLite has no round trips.
+    void Send(std::string_view sql, std::span<const SqlParam> params) override { Run(sql, params, {}); }
 
     // SQLite runs other statements while one is being stepped, so nothing is held back.
     void Stream(std::string_view sql, std::span<const SqlParam> params, const RowVisitor& row) override {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "formgate/webhook/webhook_payload.h"
+#include "platform/utc_time.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string JsonPayload(const WebhookSubmission& submission) {
     }
     const nlohmann::ordered_json body = {{"form", TextOrNull(submission.form)},
                                          {"receipt", TextOrNull(submission.receipt)},
-                                         {"received", Rfc3339Utc(submission.received)},
+                                         {"received", platform::Rfc3339Utc(submission.received)},
                                          {"fields", std::move(fields)},
                                          {"files", std::move(files)}};
     return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

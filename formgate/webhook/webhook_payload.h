@@ -41,6 +41,3 @@ std::string WebhookPayload(WebhookFormat format, const WebhookSubmission& submis
 std::string JsonPayload(const WebhookSubmission& submission);
 std::string SlackPayload(const WebhookSubmission& submission);
 std::string DiscordPayload(const WebhookSubmission& submission);
-
-// The time as RFC 3339 in UTC, e.g. "2026-03-01T09:30:00Z".
-std::string Rfc3339Utc(std::time_t time);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The manual pages say what exists: every option that a program's --help names is in its page,
-every setting and form directive of README's tables is in formgate(8), and README's settings
-table names exactly the keys of kKnownSettings (formgate/request/settings.h).
+every setting and form directive of README's tables is in formgate(8), README's settings
+table names exactly the keys of kKnownSettings (formgate/request/settings.h), and README and
+formgate(8) list exactly the keys kKnownSettings lets a [Form NAME] section set (PerForm).
 Usage: man_pages_match.py BIN_DIR MAN_DIR README
 """
 import re
@@ -65,12 +66,32 @@ def check_known_settings(readme_path: Path) -> None:
         failures.append("kKnownSettings")
 
 
+def check_per_form_keys(readme_path: Path, page: Path) -> None:
+    header = (readme_path.parent / "formgate/request/settings.h").read_text()
+    table = header.split("kKnownSettings[] = {", 1)[1].split("\n};", 1)[0]
+    known = re.findall(r'^\s*PerForm\(\{"(\w+)"', table, re.M)
+    readme = readme_path.read_text()
+    sentence = readme.split("A `[Form NAME]` section may set ", 1)[1].split(" for its form", 1)[0]
+    # formgate(8): the settings named after "and the settings" in ALIASES AND FORM SECTIONS.
+    section = page_text(page).split(".SH ALIASES AND FORM SECTIONS", 1)[1].split("\n.SH ", 1)[0]
+    listing = section.split("and the settings\n", 1)[1].split("\nIts values", 1)[0]
+    lists = {"README": re.findall(r"`(\w+)`", sentence), page.name: re.findall(r"^\.BR? (\w+)", listing, re.M)}
+    for where, names in lists.items():
+        differ = sorted(set(known) ^ set(names))
+        print(("FAIL  " if differ or not known else "ok    ")
+              + f"{where} lists the {len(known)} keys a form section may set (PerForm in kKnownSettings)"
+              + (f"; only in one of them: {', '.join(differ)}" if differ else ""))
+        if differ or not known:
+            failures.append(f"per-form keys of {where}")
+
+
 def main() -> int:
     bin_dir, man_dir, readme = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
     for program, page in (("cabtool", "cabtool.1"), ("setup", "setup.8"), ("formgatectl", "formgatectl.8")):
         check_options(bin_dir / program, man_dir / page)
     check_readme(readme, man_dir / "formgate.8")
     check_known_settings(readme)
+    check_per_form_keys(readme, man_dir / "formgate.8")
     return 1 if failures else 0
 
 

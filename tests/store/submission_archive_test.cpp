@@ -106,6 +106,35 @@ TEST_P(ArchiveTest, AnUnreadableUploadAddsNothing) {
     EXPECT_EQ(archive_->Schema().submissions, 0);
 }
 
+// A statement whose result is not waited for may travel with later ones; its failure still fails
+// its transaction, at the latest at the commit, undoes all of it and leaves the connection usable.
+TEST_P(ArchiveTest, AFailingStatementSentAheadFailsItsWholeTransaction) {
+    std::unique_ptr<SqlConnection> raw = store_->Raw();
+    raw->Run(raw->SchemaSql("CREATE TABLE probe (n {INT} NOT NULL UNIQUE)"));
+    auto count = [&] {
+        std::int64_t rows = -1;
+        raw->Run("SELECT count(*) FROM probe", {}, [&](const SqlRow& row) { rows = row.Int(0); });
+        return rows;
+    };
+    const struct {
+        const char* what;
+        bool readAfter;
+    } cases[] = {{"failure seen at the commit", false}, {"failure seen at a later query", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(raw->Transaction([&] {
+            raw->Send("INSERT INTO probe (n) VALUES (?)", {std::int64_t{1}});
+            raw->Send("INSERT INTO probe (n) VALUES (?)", {std::int64_t{1}});
+            raw->Send("INSERT INTO probe (n) VALUES (?)", {std::int64_t{2}});
+            if (c.readAfter) count();
+        }),
+                     StoreError);
+        EXPECT_EQ(count(), 0);
+    }
+    raw->Transaction([&] { raw->Send("INSERT INTO probe (n) VALUES (?)", {std::int64_t{3}}); });
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_P(ArchiveTest, FiltersChooseAndOrder) {
     std::vector<std::int64_t> ids;
     for (int i = 0; i < 6; ++i) {

@@ -208,9 +208,4 @@ TEST(ChatPayloads, NonAsciiTextAndBytesThatAreNotUtf8) {
     EXPECT_EQ(DiscordContent(DiscordPayload(OneField(value))), "**New form submission**\n**MESSAGE:** " + expected);
 }
 
-TEST(Rfc3339Utc, SecondsInUtc) {
-    EXPECT_EQ(Rfc3339Utc(0), "1970-01-01T00:00:00Z");
-    EXPECT_EQ(Rfc3339Utc(951782400), "2000-02-29T00:00:00Z");
-}
-
 }  // namespace

@@ -3,7 +3,7 @@
 // at most kMaxHeaderFileLine characters; formgate writes it, so it is a few lines. A longer line
 // gives its name and value from its first piece; its further pieces belong to that line and are
 // never read as lines of their own. The readers see text that came from outside. (The addresses
-// of recipient values are mail/address.h's.)
+// of recipient values are formgate/mail/smtp/address.h's.)
 #pragma once
 
 #include <cstddef>
