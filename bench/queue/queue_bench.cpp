@@ -8,10 +8,11 @@
 //  - the time from a queued request's end to its mail at the server, the service running;
 //  - DKIM's processor time per mail in the service: a run with the key minus one without;
 //  - the service's resident memory at the 100th and at the 10,000th mail.
-// Run it from a Release build. Started as root it gives up root first (the service refuses root).
+// Run it from a Release build, as an ordinary user (the service refuses root).
 //
 // queue_bench [visitor runs] [mails]   (default 200 and 1000)
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -216,6 +217,9 @@ double ArrivalToDelivery(const Submission& submission, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (geteuid() == 0) {
+        Fail("run it as an ordinary user, as the service refuses root: runuser -u nobody -- " + std::string(argv[0]));
+    }
     const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
     const int mails = argc > 2 ? std::atoi(argv[2]) : 1000;
     VisitorSide(runs);
