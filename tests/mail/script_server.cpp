@@ -8,33 +8,20 @@
 #include <unistd.h>
 
 #include "tests/support/file_io.h"
+#include "tests/support/python_server.h"
 
 ScriptServer::ScriptServer(const std::string& script, const std::vector<std::string>& options) {
     auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s: %s\n", script.c_str(), what);
         std::abort();
     };
-    int out[2];
-    if (pipe(out) != 0) fail("no pipe");
-    pid_ = fork();
-    if (pid_ < 0) fail("cannot fork");
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);  // a test that crashes leaves nothing running
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<std::string> words = {"python3", std::string(FG_SOURCE_DIR) + "/tests/mail/" + script, dir_.Path()};
-        words.insert(words.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv("/usr/bin/python3", argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::FILE* reader = fdopen(out[0], "r");
-    if (std::fscanf(reader, "%d", &port_) != 1) fail("did not report its port (is python3-aiosmtpd installed?)");
-    std::fclose(reader);
+    std::vector<std::string> words = {"python3", std::string(FG_SOURCE_DIR) + "/tests/mail/" + script, dir_.Path()};
+    words.insert(words.end(), options.begin(), options.end());
+    const PythonServer server = StartPythonServer(std::move(words));
+    pid_ = server.pid;
+    port_ = server.port;
+    if (pid_ < 0) fail("cannot start");
+    if (port_ == 0) fail("did not report its port (is python3-aiosmtpd installed?)");
 }
 
 ScriptServer::~ScriptServer() {

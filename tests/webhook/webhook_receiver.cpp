@@ -12,6 +12,7 @@
 #include "platform/ascii.h"
 #include "tests/mail/test_certificates.h"
 #include "tests/support/file_io.h"
+#include "tests/support/python_server.h"
 
 namespace {
 
@@ -43,24 +44,11 @@ void WebhookReceiver::Start() {
                                       "--port", std::to_string(port_)};
     if (!secretFile_.empty()) words.insert(words.end(), {"--secret", secretFile_});
     if (transport_ == Transport::kPlainHttp) words.push_back("--plain");
-    int out[2];
-    if (pipe(out) != 0) Fail("no pipe");
-    pid_ = fork();
-    if (pid_ < 0) Fail("cannot fork");
-    if (pid_ == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        execv("/usr/bin/python3", argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::FILE* reader = fdopen(out[0], "r");
-    if (std::fscanf(reader, "%d", &port_) != 1) Fail("did not report its port (is python3-jsonschema installed?)");
-    std::fclose(reader);
+    const PythonServer server = StartPythonServer(std::move(words));
+    pid_ = server.pid;
+    port_ = server.port;
+    if (pid_ < 0) Fail("cannot start");
+    if (port_ == 0) Fail("did not report its port (is python3-jsonschema installed?)");
 }
 
 void WebhookReceiver::Stop() {
